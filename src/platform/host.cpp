@@ -1,0 +1,510 @@
+// The state and operations both backends share: the video memory image, the
+// colour registers, the mouse driver, the keystroke buffer, the poll pacing,
+// screen composition and pictures.
+#include "platform/host.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <png.h>
+#include <unistd.h>
+
+uint8_t vga_planes[4][65536];
+uint8_t host_dac[16][3];
+HostMouse host_mouse;
+uint32_t host_input_serial;
+uint32_t host_frame;
+int host_close_flag;
+const HostBackend* host = &sdl_backend;
+
+namespace {
+
+// A poll that finds nothing new is allowed this many times in a row before
+// the loop counts as idle and waits for the next input or tick. Screens make
+// a handful of polls on each pass of their loop, so a pass that sees nothing
+// new waits once per tick or so.
+const int POLL_BUDGET = 8;
+
+uint32_t seen_serial;
+int empty_polls;
+int display_open;
+
+// BIOS keystroke buffer: 16 slots, 15 usable.
+uint16_t key_ring[16];
+int key_head, key_tail;
+int pending_scan = -1;
+int ctrl_held;
+
+void poll_host(void) {
+    host->pump();
+    if (host_input_serial != seen_serial) {
+        seen_serial = host_input_serial;
+        empty_polls = 0;
+        return;
+    }
+    if (++empty_polls >= POLL_BUDGET) {
+        empty_polls = 0;
+        host->idle();
+    }
+}
+
+int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int open_display(void) {
+    if (display_open) return 0;
+    if (host->open_display() != 0) return 1;
+    display_open = 1;
+    return 0;
+}
+
+void close_display(void) {
+    if (!display_open) return;
+    host->close_display();
+    display_open = 0;
+}
+
+int display_is_open(void) {
+    return display_open;
+}
+
+void set_dac_color(int index, int red, int green, int blue) {
+    if (index < 0 || index > 15) return;
+    host_dac[index][0] = (uint8_t)(red & 63);
+    host_dac[index][1] = (uint8_t)(green & 63);
+    host_dac[index][2] = (uint8_t)(blue & 63);
+}
+
+void get_dac_color(int index, uint8_t rgb[3]) {
+    if (index < 0 || index > 15) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        return;
+    }
+    memcpy(rgb, host_dac[index], 3);
+}
+
+void wait_retrace(void) {
+    host->retrace();
+    empty_polls = 0;
+}
+
+uint32_t current_frame(void) {
+    return host_frame;
+}
+
+// --- mouse driver ----------------------------------------------------------
+
+int mouse_driver_reset(void) {
+    const char* env = getenv("KORVADEN_MOUSE");
+    if (env && strcmp(env, "none") == 0) {
+        host_mouse.present = 0;
+        return -1;
+    }
+    host_mouse = HostMouse{};
+    host_mouse.present = 1;
+    host_mouse.hidden = 1;
+    host_mouse.x = 320;
+    host_mouse.y = 240;
+    host_mouse.max_x = 639;
+    host_mouse.max_y = 479;
+    for (int i = 0; i < 16; i++) host_mouse.shape[i] = 0xFFFF;  // invisible until a shape is set
+    return 2;
+}
+
+void mouse_driver_show(void) {
+    if (host_mouse.hidden > 0) host_mouse.hidden--;
+}
+
+void mouse_driver_hide(void) {
+    host_mouse.hidden++;
+}
+
+int mouse_driver_visible(void) {
+    return host_mouse.present && host_mouse.hidden == 0;
+}
+
+void mouse_driver_read(int16_t* x, int16_t* y, uint16_t* buttons) {
+    poll_host();
+    *x = (int16_t)host_mouse.x;
+    *y = (int16_t)host_mouse.y;
+    *buttons = host_mouse.buttons;
+}
+
+void mouse_driver_limit_x(int16_t min_x, int16_t max_x) {
+    if (min_x > max_x) {
+        int16_t t = min_x; min_x = max_x; max_x = t;
+    }
+    host_mouse.min_x = min_x;
+    host_mouse.max_x = max_x;
+    host_mouse.x = clamp(host_mouse.x, min_x, max_x);
+}
+
+void mouse_driver_limit_y(int16_t min_y, int16_t max_y) {
+    if (min_y > max_y) {
+        int16_t t = min_y; min_y = max_y; max_y = t;
+    }
+    host_mouse.min_y = min_y;
+    host_mouse.max_y = max_y;
+    host_mouse.y = clamp(host_mouse.y, min_y, max_y);
+}
+
+void mouse_driver_move(int16_t x, int16_t y) {
+    host_mouse.x = clamp(x, host_mouse.min_x, host_mouse.max_x);
+    host_mouse.y = clamp(y, host_mouse.min_y, host_mouse.max_y);
+    host->pointer_moved(host_mouse.x, host_mouse.y);
+}
+
+void mouse_driver_set_shape(const uint16_t mask[32], int16_t hot_x, int16_t hot_y) {
+    memcpy(host_mouse.shape, mask, sizeof host_mouse.shape);
+    host_mouse.hot_x = hot_x;
+    host_mouse.hot_y = hot_y;
+}
+
+void host_mouse_motion(int x, int y) {
+    x = clamp(x, host_mouse.min_x, host_mouse.max_x);
+    y = clamp(y, host_mouse.min_y, host_mouse.max_y);
+    if (x != host_mouse.x || y != host_mouse.y) {
+        host_mouse.x = x;
+        host_mouse.y = y;
+        host_input_serial++;
+    }
+}
+
+void host_mouse_buttons(uint16_t buttons) {
+    if (buttons != host_mouse.buttons) {
+        host_mouse.buttons = buttons;
+        host_input_serial++;
+    }
+}
+
+// --- keyboard --------------------------------------------------------------
+
+void host_push_key(uint8_t scan, uint8_t character) {
+    int next = (key_tail + 1) % 16;
+    if (next == key_head) return;  // buffer full: the keystroke is lost
+    key_ring[key_tail] = (uint16_t)(scan << 8 | character);
+    key_tail = next;
+    host_input_serial++;
+}
+
+void host_set_ctrl(int held) {
+    if (held != ctrl_held) {
+        ctrl_held = held;
+        host_input_serial++;
+    }
+}
+
+void host_request_close(void) {
+    host_close_flag = 1;
+    host_input_serial++;
+}
+
+int bios_key_ready(void) {
+    poll_host();
+    return key_head != key_tail;
+}
+
+int bios_peek_key(uint16_t* word) {
+    poll_host();
+    if (key_head == key_tail) return 0;
+    *word = key_ring[key_head];
+    return 1;
+}
+
+uint16_t bios_read_key(void) {
+    while (key_head == key_tail) {
+        host->pump();
+        if (key_head == key_tail) host->idle();
+    }
+    uint16_t word = key_ring[key_head];
+    key_head = (key_head + 1) % 16;
+    return word;
+}
+
+uint8_t bios_keyboard_flags(void) {
+    poll_host();
+    return ctrl_held ? 4 : 0;
+}
+
+int read_key_no_echo(void) {
+    if (pending_scan >= 0) {
+        int scan = pending_scan;
+        pending_scan = -1;
+        return scan;
+    }
+    uint16_t word = bios_read_key();
+    int character = word & 0xFF;
+    if (character == 0 || character == 0xE0) {
+        pending_scan = word >> 8;
+        return 0;
+    }
+    return character;
+}
+
+int host_close_requested(void) {
+    return host_close_flag;
+}
+
+// --- time and process ------------------------------------------------------
+
+void get_host_date(int* day_of_week, int* day, int* month, int* year) {
+    int h, m, s;
+    host->clock(day_of_week, day, month, year, &h, &m, &s);
+}
+
+void get_host_time(int* hours, int* minutes, int* seconds) {
+    int dow, d, mo, y;
+    host->clock(&dow, &d, &mo, &y, hours, minutes, seconds);
+}
+
+void exit_program(int code) {
+    fflush(stdout);
+    close_display();
+    host->quit();
+    exit(code);
+}
+
+const char* own_executable_path(void) {
+    static char path[PATH_MAX + 1];
+    if (!path[0]) {
+        ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+        path[n > 0 ? n : 0] = 0;
+    }
+    return path;
+}
+
+// Days since 1970-01-01 and back (proleptic Gregorian calendar).
+long days_from_civil(int y, int m, int d) {
+    y -= m <= 2;
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yoe = y - era * 400;
+    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(long z, int* year, int* month, int* day) {
+    z += 719468;
+    long era = (z >= 0 ? z : z - 146096) / 146097;
+    long doe = z - era * 146097;
+    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long y = yoe + era * 400;
+    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long mp = (5 * doy + 2) / 153;
+    *day = (int)(doy - (153 * mp + 2) / 5 + 1);
+    *month = (int)(mp < 10 ? mp + 3 : mp - 9);
+    *year = (int)(y + (*month <= 2));
+}
+
+// --- the visible screen ----------------------------------------------------
+
+namespace {
+
+// For a plane byte, its 8 bits spread to the low bit of 8 nibbles, the
+// leftmost pixel (bit 7) in the lowest nibble.
+uint32_t spread_table[256];
+
+void build_spread_table(void) {
+    if (spread_table[255]) return;
+    for (int b = 0; b < 256; b++) {
+        uint32_t v = 0;
+        for (int i = 0; i < 8; i++) {
+            if (b & (0x80 >> i)) v |= 1u << (4 * i);
+        }
+        spread_table[b] = v;
+    }
+}
+
+// 8 pixels of a row as nibbles, pixel 0 in the lowest.
+inline uint32_t gather8(int offset) {
+    return spread_table[vga_planes[0][offset]] | spread_table[vga_planes[1][offset]] << 1 |
+           spread_table[vga_planes[2][offset]] << 2 | spread_table[vga_planes[3][offset]] << 3;
+}
+
+inline int pixel_index(int x, int y) {
+    int offset = y * 80 + x / 8;
+    int bit = 7 - (x & 7);
+    return ((vga_planes[0][offset] >> bit) & 1) | ((vga_planes[1][offset] >> bit) & 1) << 1 |
+           ((vga_planes[2][offset] >> bit) & 1) << 2 | ((vga_planes[3][offset] >> bit) & 1) << 3;
+}
+
+// The pointer's colour at screen pixel (x, y) over colour c, or c when the
+// pointer does not cover it.
+inline int pointer_over(int x, int y, int c) {
+    int px = x - (host_mouse.x - host_mouse.hot_x);
+    int py = y - (host_mouse.y - host_mouse.hot_y);
+    if (px < 0 || px > 15 || py < 0 || py > 15) return c;
+    int and_bit = (host_mouse.shape[py] >> (15 - px)) & 1;
+    int xor_bit = (host_mouse.shape[16 + py] >> (15 - px)) & 1;
+    return (c & (and_bit ? 15 : 0)) ^ (xor_bit ? 15 : 0);
+}
+
+// Calls f(x, y) for every screen pixel the pointer may cover.
+template <typename F>
+void for_pointer_pixels(F f) {
+    if (!mouse_driver_visible()) return;
+    int left = host_mouse.x - host_mouse.hot_x;
+    int top = host_mouse.y - host_mouse.hot_y;
+    for (int y = top; y < top + 16; y++) {
+        if (y < 0 || y >= VGA_VISIBLE_ROWS) continue;
+        for (int x = left; x < left + 16; x++) {
+            if (x < 0 || x >= VGA_WIDTH) continue;
+            f(x, y);
+        }
+    }
+}
+
+uint8_t shown_planes[4][VGA_VISIBLE_ROWS * VGA_ROW_BYTES];
+uint8_t shown_dac[16][3];
+HostMouse shown_mouse;
+int shown_pointer_visible = -1;
+
+}  // namespace
+
+void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]) {
+    build_spread_table();
+    // Two pixels at a time: a byte of two nibbles to a pair of 32-bit pixels.
+    uint64_t pair[256];
+    for (int i = 0; i < 256; i++) {
+        pair[i] = (uint64_t)argb[i & 15] | (uint64_t)argb[i >> 4] << 32;
+    }
+    for (int y = 0; y < VGA_VISIBLE_ROWS; y++) {
+        uint64_t* row = (uint64_t*)(out + (size_t)y * pitch);
+        int base = y * VGA_ROW_BYTES;
+        for (int b = 0; b < VGA_ROW_BYTES; b++) {
+            uint32_t n = gather8(base + b);
+            row[0] = pair[n & 0xFF];
+            row[1] = pair[(n >> 8) & 0xFF];
+            row[2] = pair[(n >> 16) & 0xFF];
+            row[3] = pair[n >> 24];
+            row += 4;
+        }
+    }
+    for_pointer_pixels([&](int x, int y) {
+        out[(size_t)y * pitch + x] = argb[pointer_over(x, y, pixel_index(x, y))];
+    });
+}
+
+void compose_visible_screen(uint8_t* pixels) {
+    build_spread_table();
+    for (int y = 0; y < VGA_VISIBLE_ROWS; y++) {
+        uint8_t* row = pixels + (size_t)y * VGA_WIDTH;
+        for (int b = 0; b < VGA_ROW_BYTES; b++) {
+            uint32_t n = gather8(y * VGA_ROW_BYTES + b);
+            for (int i = 0; i < 8; i++) row[b * 8 + i] = (uint8_t)((n >> (4 * i)) & 15);
+        }
+    }
+    for_pointer_pixels([&](int x, int y) {
+        pixels[(size_t)y * VGA_WIDTH + x] = (uint8_t)pointer_over(x, y, pixels[(size_t)y * VGA_WIDTH + x]);
+    });
+}
+
+int screen_changed_since_present(void) {
+    int visible = mouse_driver_visible();
+    bool changed = shown_pointer_visible != visible;
+    if (!changed && visible) {
+        changed = shown_mouse.x != host_mouse.x || shown_mouse.y != host_mouse.y ||
+                  shown_mouse.hot_x != host_mouse.hot_x || shown_mouse.hot_y != host_mouse.hot_y ||
+                  memcmp(shown_mouse.shape, host_mouse.shape, sizeof host_mouse.shape) != 0;
+    }
+    if (!changed) changed = memcmp(shown_dac, host_dac, sizeof host_dac) != 0;
+    for (int p = 0; p < 4 && !changed; p++) {
+        changed = memcmp(shown_planes[p], vga_planes[p], sizeof shown_planes[p]) != 0;
+    }
+    if (!changed) return 0;
+    for (int p = 0; p < 4; p++) memcpy(shown_planes[p], vga_planes[p], sizeof shown_planes[p]);
+    memcpy(shown_dac, host_dac, sizeof host_dac);
+    shown_mouse = host_mouse;
+    shown_pointer_visible = visible;
+    return 1;
+}
+
+// --- pictures --------------------------------------------------------------
+
+int write_png_indexed(const char* host_path, int width, int height,
+                      const uint8_t* pixels, const uint8_t* palette_rgb, int count) {
+    if (width <= 0 || height <= 0 || count < 1 || count > 256) return 1;
+    char temp[4096];
+    snprintf(temp, sizeof temp, "%s.part", host_path);
+    FILE* f = fopen(temp, "wb");
+    if (!f) return 1;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        unlink(temp);
+        return 1;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < count; i++) {
+        colours[i].red = palette_rgb[3 * i];
+        colours[i].green = palette_rgb[3 * i + 1];
+        colours[i].blue = palette_rgb[3 * i + 2];
+    }
+    png_set_PLTE(png, info, colours, count);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) png_write_row(png, pixels + (size_t)y * width);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (fclose(f) != 0 || rename(temp, host_path) != 0) {
+        unlink(temp);
+        return 1;
+    }
+    return 0;
+}
+
+int read_png_rgb(const char* host_path, int* width, int* height, uint8_t** rgb) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, host_path)) return 1;
+    image.format = PNG_FORMAT_RGB;
+    uint8_t* buffer = (uint8_t*)malloc(PNG_IMAGE_SIZE(image));
+    if (!buffer) {
+        png_image_free(&image);
+        return 1;
+    }
+    if (!png_image_finish_read(&image, nullptr, buffer, 0, nullptr)) {
+        free(buffer);
+        png_image_free(&image);
+        return 1;
+    }
+    *width = (int)image.width;
+    *height = (int)image.height;
+    *rgb = buffer;
+    return 0;
+}
+
+int write_screenshot(const char* host_path) {
+    static uint8_t pixels[VGA_WIDTH * VGA_VISIBLE_ROWS];
+    compose_visible_screen(pixels);
+    uint8_t palette[48];
+    for (int i = 0; i < 16; i++) {
+        for (int c = 0; c < 3; c++) {
+            uint8_t v = host_dac[i][c];
+            palette[3 * i + c] = (uint8_t)(v << 2 | v >> 4);
+        }
+    }
+    return write_png_indexed(host_path, VGA_WIDTH, VGA_VISIBLE_ROWS, pixels, palette, 16);
+}
+
+int start_host(void) {
+    const char* script = getenv("KORVADEN_SCRIPT");
+    if (script && *script) {
+        host = &script_backend;
+        return load_script(script);
+    }
+    host = &sdl_backend;
+    return 0;
+}

@@ -1,0 +1,71 @@
+// Inside the host layer: the state that both backends share, and the small
+// table of operations each backend fills in.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct HostBackend {
+    const char* name;
+    int (*open_display)(void);
+    void (*close_display)(void);
+    // Takes in whatever input the host has for us, without waiting.
+    void (*pump)(void);
+    // Nothing new came in on several polls: wait for the next input or the
+    // next 60 Hz tick, whichever comes first.
+    void (*idle)(void);
+    // Wait for the next 60 Hz tick.
+    void (*retrace)(void);
+    // The program moved the pointer itself (the host cursor may follow).
+    void (*pointer_moved)(int x, int y);
+    // Date and time of day.
+    void (*clock)(int* dow, int* day, int* month, int* year, int* h, int* m, int* s);
+    void (*quit)(void);
+};
+
+extern const HostBackend sdl_backend;
+extern const HostBackend script_backend;
+extern const HostBackend* host;
+
+// Mouse driver state.
+struct HostMouse {
+    int present;
+    int hidden;  // hide level; the pointer shows at 0
+    int x, y;
+    int min_x, max_x, min_y, max_y;
+    uint16_t buttons;
+    uint16_t shape[32];
+    int hot_x, hot_y;
+};
+extern HostMouse host_mouse;
+
+// Each change of the input the program can see bumps this.
+extern uint32_t host_input_serial;
+extern uint32_t host_frame;
+extern int host_close_flag;
+extern uint8_t host_dac[16][3];
+
+// Input from the backends.
+void host_mouse_motion(int x, int y);
+void host_mouse_buttons(uint16_t buttons);
+void host_push_key(uint8_t scan, uint8_t character);
+void host_set_ctrl(int held);
+void host_request_close(void);
+
+// Expands rows 0 to 479 with the pointer into 32-bit pixels through `argb`
+// (16 entries), pitch in pixels.
+void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]);
+// 1 when the visible screen, the palette or the pointer differ from the last
+// call that returned 1 (the first call always does); remembers the new state.
+int screen_changed_since_present(void);
+
+// Date arithmetic for the virtual clock.
+void civil_from_days(long days, int* year, int* month, int* day);
+long days_from_civil(int year, int month, int day);
+
+// Chooses the backend from the environment (KORVADEN_SCRIPT selects the
+// scripted one); 0 ok, otherwise a line has been printed on standard error.
+int start_host(void);
+// Reads and checks the script; 0 ok.
+int load_script(const char* path);
