@@ -1,0 +1,19 @@
+// The message catalogue: the message file of the chosen language, loaded
+// whole, each text addressed by its number; and the date and time texts.
+#pragma once
+
+#include <cstdint>
+
+enum { CATALOGUE_ENTRIES = 450 };
+
+// 0 loaded; 1 failed (a line has been printed). The caller releases the
+// catalogue in use first.
+int16_t load_catalogue(const char* file_name);
+void release_catalogue(void);
+// The NUL-terminated text of message k; an empty text for a number the file
+// does not reach (or when no catalogue is loaded).
+const char* message_text(int16_t k);
+// The current date as text (weekday, day, month name, year), into 80 bytes.
+void format_date(char* buffer);
+// The current time of day as "HH:MM:SS".
+void format_time(char* buffer);
