@@ -1,0 +1,29 @@
+// Immediate-mode widgets: bevelled labels and buttons, picture buttons,
+// titled panels, value boxes, a vertical scroll bar and the message box.
+// Colours in fixed roles: 0 outline and text, 7 face, 15 light edge and
+// value-box background, 8 dark edge, 1 title bar.
+#pragma once
+
+#include <cstdint>
+
+void draw_raised_edges(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void draw_sunken_edges(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// 0, or -1 when the text does not fit (frame drawn, text not).
+int16_t draw_label(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// 1, or 0 when the text does not fit; the pointer is not hidden.
+int16_t draw_label_bare(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+int16_t draw_button_up(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+int16_t draw_button_down(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void press_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void release_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// 1 released inside, 0 released outside.
+int16_t track_button(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+int16_t track_picture_button(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// 0, or -1 when the title does not fit.
+int16_t draw_titled_panel(const char* title, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void draw_text_box(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void draw_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void draw_vscrollbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t position, int16_t length);
+// Returns when the button is clicked.
+void message_box(const char* title, const char* text, const char* button);
