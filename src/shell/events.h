@@ -1,0 +1,32 @@
+// The main menu, the two event polls that every screen's loop calls, the
+// status-line hints, the quit question and the about box.
+#pragma once
+
+#include <cstdint>
+
+enum { TEXT_SIZE = 80 };
+
+// The time of day at the last poll, the time text last drawn in the time
+// box, and the date text.
+extern char time_text[TEXT_SIZE];
+extern char last_time_text[TEXT_SIZE];
+extern char date_text[TEXT_SIZE];
+// The message number shown in the status line, -1 for none.
+extern int16_t last_hint;
+
+// The poll of every screen's own loop: clock, keys acting for the mouse,
+// Esc and the close box end the program.
+void poll_events(int16_t* x, int16_t* y, uint16_t* buttons);
+// The poll inside press tracking and entry fields: clock, extended keys and
+// Ctrl only; ordinary keys stay waiting.
+void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons);
+void show_hint(int16_t message);
+void clear_hint(void);
+void redraw_main_screen(void);
+// Sets the clip rectangle to the rectangle, redraws the main screen, and
+// sets it back to the whole screen.
+void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// 1 the user chose to quit; 0 not.
+int16_t confirm_quit(void);
+void show_about_box(void);
+void main_menu_loop(void);
