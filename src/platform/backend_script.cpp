@@ -52,6 +52,7 @@ uint32_t exhausted_since;
 long clock_days;
 long clock_seconds;
 std::string script_name;
+bool scripted;  // false: driven by a test in the same process
 
 const char* const default_clock = "1998-06-15 12:00:00";
 
@@ -141,12 +142,12 @@ void script_close_display(void) {}
 void script_pump(void) {}
 
 void script_idle(void) {
-    if (exhausted()) end_run("the script ended while the program waits for input");
+    if (scripted && exhausted()) end_run("the script ended while the program waits for input");
     advance_frame();
 }
 
 void script_retrace(void) {
-    if (exhausted() && host_frame - exhausted_since >= 600) {
+    if (scripted && exhausted() && host_frame - exhausted_since >= 600) {
         end_run("the script ended while the program waits for input");
     }
     advance_frame();
@@ -245,7 +246,14 @@ const HostBackend script_backend = {
     script_retrace, script_pointer_moved, script_clock, script_quit,
 };
 
+void use_headless_backend(void) {
+    host = &script_backend;
+    scripted = false;
+    parse_clock(default_clock);
+}
+
 int load_script(const char* path) {
+    scripted = true;
     script_name = path;
     const char* clock = getenv("KORVADEN_CLOCK");
     if (parse_clock(clock && *clock ? clock : default_clock) != 0) {

@@ -44,7 +44,7 @@ void append_component(std::string& host, std::string dir, const std::string& com
     cp437_to_utf8(comp.c_str(), utf8, sizeof utf8);
     std::string chosen = utf8;
     struct stat st;
-    std::string exact = dir.empty() ? chosen : dir + "/" + chosen;
+    std::string exact = dir.empty() ? chosen : dir == "/" ? "/" + chosen : dir + "/" + chosen;
     if (lstat(exact.c_str(), &st) != 0) {
         DIR* d = opendir(dir.empty() ? "." : dir.c_str());
         if (d) {
@@ -59,17 +59,20 @@ void append_component(std::string& host, std::string dir, const std::string& com
             closedir(d);
         }
     }
-    if (!host.empty()) host += "/";
+    if (!host.empty() && host != "/") host += "/";
     host += chosen;
 }
 
 std::string resolve(const char* path) {
     std::string host;
     std::string comp;
-    for (const char* p = path;; p++) {
+    // A path from the root (a host path given by a tool or a test) stays one.
+    bool rooted = path[0] == '/' || path[0] == '\\';
+    if (rooted) host = "/";
+    for (const char* p = path + (rooted ? 1 : 0);; p++) {
         if (*p == '\\' || *p == '/' || *p == 0) {
             if (comp == "..") {
-                if (!host.empty()) host += "/";
+                if (!host.empty() && host != "/") host += "/";
                 host += "..";
             } else if (!comp.empty() && comp != ".") {
                 append_component(host, host, comp);
