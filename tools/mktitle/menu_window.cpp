@@ -269,9 +269,9 @@ static void draw_bases_picture(const MenuButton& b)
     fill_rect(hx1 + 2, ground - 24, hx1 + 5, ground - 21, C_YELLOW);
     fill_rect(hx2 - 5, ground - 24, hx2 - 2, ground - 21, C_YELLOW);
     int mx = hx1 + 16;
-    fill_rect(mx - 1, ground - 56, mx + 2, ground - 33, C_DKGREY);
-    draw_segment(mx - 1, ground - 56, mx - 1, ground - 33, C_WHITE);
-    float dish_x = (float)mx + 2, dish_y = (float)ground - 62;
+    fill_rect(mx - 1, ground - 48, mx + 2, ground - 33, C_DKGREY);
+    draw_segment(mx - 1, ground - 48, mx - 1, ground - 33, C_WHITE);
+    float dish_x = (float)mx + 2, dish_y = (float)ground - 54;
     draw_rotated_ellipse(dish_x, dish_y, 17, 7, -0.65f, C_WHITE);
     draw_rotated_ellipse(dish_x + 1.5f, dish_y + 1.2f, 13, 4, -0.65f, C_DKGREY);
     draw_thick_segment(dish_x, dish_y, dish_x + 8, dish_y - 10, 0.8f, C_BLACK);
