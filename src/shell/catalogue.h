@@ -2,6 +2,7 @@
 // whole, each text addressed by its number; and the date and time texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum { CATALOGUE_ENTRIES = 450 };
@@ -13,6 +14,11 @@ void release_catalogue(void);
 // The NUL-terminated text of message k; an empty text for a number the file
 // does not reach (or when no catalogue is loaded).
 const char* message_text(int16_t k);
+// Message k with its %s placeholders filled in order by first and second
+// (%% gives %), cut to fit out (size bytes with its NUL). Any other %
+// sequence is copied as it stands, so a damaged message file cannot make it
+// read arguments that were not given.
+void format_message_text(char* out, size_t size, int16_t k, const char* first, const char* second);
 // The current date as text (weekday, day, month name, year), into 80 bytes.
 void format_date(char* buffer);
 // The current time of day as "HH:MM:SS".
