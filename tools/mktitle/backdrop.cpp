@@ -12,11 +12,6 @@ static const float earth_cx = 320, earth_cy = 830, earth_r = 570;
 // Where the sun comes up behind the rim.
 static const float sun_x = 607, sun_y = 331;
 
-static Point pt(float x, float y)
-{
-    return Point{x, y};
-}
-
 static float earth_distance(float x, float y)
 {
     float dx = x - earth_cx, dy = y - earth_cy;
@@ -98,9 +93,9 @@ static void draw_earth(void)
             int colour = C_BLACK;
             if (light > 0.06f) {
                 float cloud = fractal_noise(u * 1.7f + 5, v * 3.0f, 4, 991);
-                if (cloud > 0.62f)
+                if (cloud > 0.66f)
                     colour = C_WHITE;
-                else if (cloud > 0.56f)
+                else if (cloud > 0.60f)
                     colour = C_GREY;
                 else if (is_land)
                     colour = land > 0.62f ? C_BROWN : C_DKGREEN;
@@ -155,26 +150,46 @@ static void draw_sunrise(void)
                 colour = C_LTBLUE;
             plot(x, y, colour);
         }
-    // rays
-    for (int k = 5; k <= 60; k++) {
-        int c = k < 18 ? C_WHITE : (k < 34 ? C_LTCYAN : C_LTBLUE);
-        if (k > 44 && (k & 1))
+    // rays: a long one along the rim, a short one across it
+    float tx = sun_y - earth_cy, ty = earth_cx - sun_x;  // the rim's tangent
+    float len = std::hypot(tx, ty);
+    tx /= len;
+    ty /= len;
+    for (int k = 5; k <= 64; k++) {
+        int c = k < 20 ? C_WHITE : (k < 36 ? C_LTCYAN : C_LTBLUE);
+        if (k > 46 && (k & 1))
             continue;
-        plot(sx - k, sy, c);
-        plot(sx + k, sy, c);
+        plot((int)std::lround(sun_x + tx * k), (int)std::lround(sun_y + ty * k), c);
+        plot((int)std::lround(sun_x - tx * k), (int)std::lround(sun_y - ty * k), c);
     }
-    for (int k = 4; k <= 24; k++) {
-        int c = k < 9 ? C_WHITE : (k < 16 ? C_LTCYAN : C_LTBLUE);
-        plot(sx, sy - k, c);
-        plot(sx, sy + k, c);
+    for (int k = 4; k <= 22; k++) {
+        int c = k < 9 ? C_WHITE : (k < 15 ? C_LTCYAN : C_LTBLUE);
+        plot((int)std::lround(sun_x - ty * k), (int)std::lround(sun_y + tx * k), c);
+        plot((int)std::lround(sun_x + ty * k), (int)std::lround(sun_y - tx * k), c);
     }
-    for (int k = 3; k <= 9; k++) {
-        int c = k < 6 ? C_LTCYAN : C_LTBLUE;
-        plot(sx - k, sy - k, c);
-        plot(sx + k, sy - k, c);
-        plot(sx - k, sy + k, c);
-        plot(sx + k, sy + k, c);
-    }
+}
+
+// A far galaxy: a tilted oval, bright in the middle, thin at the edges.
+static void draw_galaxy(float gx, float gy, float size, float angle)
+{
+    Axis ax = make_axis(gx, gy, angle);
+    for (int y = (int)(gy - size); y <= (int)(gy + size); y++)
+        for (int x = (int)(gx - size); x <= (int)(gx + size); x++) {
+            float dx = x + 0.5f - gx, dy = y + 0.5f - gy;
+            float f = (dx * ax.fx + dy * ax.fy) / size, sd = (-dx * ax.fy + dy * ax.fx) / (size * 0.35f);
+            float d = f * f + sd * sd;
+            if (d > 1 || pixel_at(x, y) != C_BLACK)
+                continue;
+            float arm = value_noise(f * 4 + 2, sd * 4, 55);
+            if (d < 0.03f)
+                plot(x, y, C_WHITE);
+            else if (d < 0.12f)
+                plot(x, y, C_PINK);
+            else if (d < 0.45f && arm > 0.35f)
+                plot(x, y, ((x + y) & 1) ? C_PURPLE : (arm > 0.7f ? C_PINK : C_BLACK));
+            else if (((x + y) & 1) == 0 && arm > 0.55f)
+                plot(x, y, C_PURPLE);
+        }
 }
 
 static void draw_moon(void)
@@ -210,19 +225,6 @@ static void draw_moon(void)
     }
 }
 
-static void draw_rotated_ellipse(float cx, float cy, float rx, float ry, float angle, int colour,
-                                 float t1, float t2)
-{
-    Point p[48];
-    float c = std::cos(angle), s = std::sin(angle);
-    for (int i = 0; i < 48; i++) {
-        float t = t1 + (t2 - t1) * (float)i / 47;
-        float ex = rx * std::cos(t), ey = ry * std::sin(t);
-        p[i] = pt(cx + ex * c - ey * s, cy + ex * s + ey * c);
-    }
-    fill_polygon(p, 48, colour);
-}
-
 static void draw_alien_craft(void)
 {
     const float cx = 52, cy = 196, tilt = -0.12f;
@@ -249,12 +251,12 @@ static void draw_alien_craft(void)
         }
     }
     // hull: lower dark half, upper grey half, rim, dome
-    draw_rotated_ellipse(cx, cy, 44, 12, tilt, C_DKGREY, 0, pi);
-    draw_rotated_ellipse(cx, cy, 44, 10, tilt, C_GREY, pi, 2 * pi);
-    draw_rotated_ellipse(cx - 6, cy - 3, 28, 5, tilt, C_WHITE, pi, 2 * pi);
-    draw_rotated_ellipse(cx, cy, 44, 2.2f, tilt, C_BLACK, 0, 2 * pi);
-    draw_rotated_ellipse(cx + 1.5f, cy - 8, 15, 12, tilt, C_TEAL, pi, 2 * pi);
-    draw_rotated_ellipse(cx - 2, cy - 11, 9, 6, tilt, C_LTCYAN, pi, 2 * pi);
+    fill_tilted_ellipse(cx, cy, 44, 12, tilt, 0, pi, C_DKGREY);
+    fill_tilted_ellipse(cx, cy, 44, 10, tilt, pi, 2 * pi, C_GREY);
+    fill_tilted_ellipse(cx - 6, cy - 3, 28, 5, tilt, pi, 2 * pi, C_WHITE);
+    fill_tilted_ellipse(cx, cy, 44, 2.2f, tilt, 0, 2 * pi, C_BLACK);
+    fill_tilted_ellipse(cx + 1.5f, cy - 8, 15, 12, tilt, pi, 2 * pi, C_TEAL);
+    fill_tilted_ellipse(cx - 2, cy - 11, 9, 6, tilt, pi, 2 * pi, C_LTCYAN);
     plot((int)cx - 4, (int)cy - 16, C_WHITE);
     plot((int)cx - 3, (int)cy - 16, C_WHITE);
     // lights round the rim
@@ -267,8 +269,8 @@ static void draw_alien_craft(void)
         fill_rect((int)lxp, (int)lyp, (int)lxp + 1, (int)lyp + 1, light_colours[i % 3]);
     }
     // glow underneath
-    draw_rotated_ellipse(cx + 2, cy + 9, 12, 3, tilt, C_PINK, 0, 2 * pi);
-    draw_rotated_ellipse(cx + 2, cy + 9, 6, 1.6f, tilt, C_WHITE, 0, 2 * pi);
+    fill_tilted_ellipse(cx + 2, cy + 9, 12, 3, tilt, 0, 2 * pi, C_PINK);
+    fill_tilted_ellipse(cx + 2, cy + 9, 6, 1.6f, tilt, 0, 2 * pi, C_WHITE);
 }
 
 static void draw_interceptor(void)
@@ -431,6 +433,8 @@ static void draw_title_name(void)
 void draw_backdrop(void)
 {
     draw_stars();
+    draw_galaxy(40, 122, 20, -0.45f);
+    draw_galaxy(600, 92, 10, 0.5f);
     draw_earth();
     draw_sunrise();
     draw_moon();

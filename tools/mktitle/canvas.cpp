@@ -158,6 +158,17 @@ void fill_ellipse_part(float cx, float cy, float rx, float ry, float y_min, floa
     }
 }
 
+void fill_tilted_ellipse(float cx, float cy, float rx, float ry, float tilt, float t1, float t2, int colour)
+{
+    Point p[48];
+    Axis ax = make_axis(cx, cy, tilt);
+    for (int i = 0; i < 48; i++) {
+        float t = t1 + (t2 - t1) * (float)i / 47;
+        p[i] = axis_point(ax, rx * std::cos(t), ry * std::sin(t));
+    }
+    fill_polygon(p, 48, colour);
+}
+
 static bool in_ellipse(int x, int y, float cx, float cy, float rx, float ry)
 {
     float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;

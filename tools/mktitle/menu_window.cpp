@@ -238,17 +238,6 @@ static void draw_soldier_picture(const MenuButton& b)
     draw_segment((int)a1.x, (int)a1.y, (int)a2.x, (int)a2.y, C_GREY);
 }
 
-static void draw_rotated_ellipse(float cx, float cy, float rx, float ry, float angle, int colour)
-{
-    Point p[40];
-    Axis ax = make_axis(cx, cy, angle);
-    for (int i = 0; i < 40; i++) {
-        float t = (float)i * 6.2831853f / 40;
-        p[i] = axis_point(ax, rx * std::cos(t), ry * std::sin(t));
-    }
-    fill_polygon(p, 40, colour);
-}
-
 static void draw_bases_picture(const MenuButton& b)
 {
     int cx = (b.x1 + b.x2) / 2, top = picture_top(b);
@@ -272,8 +261,8 @@ static void draw_bases_picture(const MenuButton& b)
     fill_rect(mx - 1, ground - 48, mx + 2, ground - 33, C_DKGREY);
     draw_segment(mx - 1, ground - 48, mx - 1, ground - 33, C_WHITE);
     float dish_x = (float)mx + 2, dish_y = (float)ground - 54;
-    draw_rotated_ellipse(dish_x, dish_y, 17, 7, -0.65f, C_WHITE);
-    draw_rotated_ellipse(dish_x + 1.5f, dish_y + 1.2f, 13, 4, -0.65f, C_DKGREY);
+    fill_tilted_ellipse(dish_x, dish_y, 17, 7, -0.65f, 0, 6.2831853f, C_WHITE);
+    fill_tilted_ellipse(dish_x + 1.5f, dish_y + 1.2f, 13, 4, -0.65f, 0, 6.2831853f, C_DKGREY);
     draw_thick_segment(dish_x, dish_y, dish_x + 8, dish_y - 10, 0.8f, C_BLACK);
     fill_rect((int)dish_x + 7, (int)dish_y - 12, (int)dish_x + 9, (int)dish_y - 10, C_RED);
     outline_region(b.x1 + 3, top - 2, b.x2 - 3, b.y2 - 3, C_GREY, C_BLACK);
@@ -371,7 +360,6 @@ static void draw_stores_picture(const MenuButton& b)
     // a stencilled mark on the green one
     Point mark[3] = {pt(cx - 14, floor_y - 76), pt(cx - 4, floor_y - 56), pt(cx - 24, floor_y - 56)};
     draw_polygon(mark, 3, C_WHITE, -1);
-    (void)top;
     outline_region(b.x1 + 3, top - 2, b.x2 - 3, b.y2 - 3, C_GREY, C_BLACK);
 }
 

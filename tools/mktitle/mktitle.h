@@ -51,12 +51,14 @@ void fill_polygon(const Point* points, int count, int colour);
 void draw_polygon(const Point* points, int count, int colour, int outline);
 void fill_ellipse(float cx, float cy, float rx, float ry, int colour);
 void draw_ellipse_outline(float cx, float cy, float rx, float ry, int colour);
-// Pixels of the ellipse whose centre lies in the band a <= angle-free
-// coordinate test: only pixels with y <= cy + offset (upper part).
+// Only the pixels of the ellipse whose centres lie between y_min and y_max.
 void fill_ellipse_part(float cx, float cy, float rx, float ry, float y_min, float y_max, int colour);
-// Draws a one-pixel outline of colour `outline` around every pixel of colour
-// `inside` within the rectangle that touches a pixel of another colour
-// not in the `keep` colour (used to outline shapes drawn on a plain face).
+// The part of a tilted ellipse between the angles t1 and t2 (radians, a
+// whole turn for all of it), closed by the chord between its ends.
+void fill_tilted_ellipse(float cx, float cy, float rx, float ry, float tilt, float t1, float t2, int colour);
+// Outlines shapes drawn on a plain face: within the rectangle, every pixel
+// of colour `face` next to a pixel of another colour (other than `outline`)
+// becomes `outline`.
 void outline_region(int x1, int y1, int x2, int y2, int face, int outline);
 
 // ---- noise.cpp: deterministic pseudo-random numbers and value noise ---------
