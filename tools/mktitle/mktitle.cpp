@@ -10,7 +10,7 @@
 // with sample texts in the top bar, the menu and the status line.
 #include "mktitle.h"
 
-#include <png.h>
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,49 +99,6 @@ static int write_file_safely(const char* path, const uint8_t* data, long size)
     return 0;
 }
 
-// The whole canvas as an indexed PNG. 0 ok; 1 with a message printed.
-static int write_preview(const char* path)
-{
-    char temp[4096];
-    if (std::snprintf(temp, sizeof temp, "%s.tmp", path) >= (int)sizeof temp)
-        return 1;
-    FILE* f = std::fopen(temp, "wb");
-    if (!f) {
-        std::fprintf(stderr, "mktitle: cannot create %s\n", temp);
-        return 1;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(temp);
-        std::fprintf(stderr, "mktitle: cannot write %s\n", path);
-        return 1;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, CANVAS_WIDTH, CANVAS_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[16];
-    for (int i = 0; i < 16; i++) {
-        colours[i].red = palette_rgb[i * 3];
-        colours[i].green = palette_rgb[i * 3 + 1];
-        colours[i].blue = palette_rgb[i * 3 + 2];
-    }
-    png_set_PLTE(png, info, colours, 16);
-    png_write_info(png, info);
-    for (int y = 0; y < CANVAS_HEIGHT; y++)
-        png_write_row(png, canvas[y]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0 || std::rename(temp, path) != 0) {
-        std::remove(temp);
-        std::fprintf(stderr, "mktitle: cannot write %s\n", path);
-        return 1;
-    }
-    return 0;
-}
-
 static void print_usage(void)
 {
     std::fprintf(stderr,
@@ -194,8 +151,10 @@ int main(int argc, char** argv)
 
     if (preview_path) {
         draw_preview_overlay(font_path);
-        if (write_preview(preview_path) != 0)
+        if (write_png_indexed(preview_path, CANVAS_WIDTH, CANVAS_HEIGHT, &canvas[0][0], palette_rgb, 16) != 0) {
+            std::fprintf(stderr, "mktitle: cannot write %s\n", preview_path);
             return 1;
+        }
     }
     return 0;
 }
