@@ -67,10 +67,9 @@ void toggle_fullscreen(void) {
     force_present = 1;
 }
 
-uint16_t mouse_buttons_now(void) {
-    uint32_t state = SDL_GetMouseState(nullptr, nullptr);
-    return (state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) ? 1 : 0;
-}
+// Buttons held, from the events themselves (SDL's own state already knows
+// the events still queued).
+uint32_t held_buttons;
 
 void key_down(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
@@ -131,7 +130,11 @@ void handle_event(const SDL_Event& ev) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             host_mouse_motion(ev.button.x, ev.button.y);
-            host_mouse_buttons(mouse_buttons_now());
+            if (ev.button.button >= 1 && ev.button.button <= 3) {
+                uint32_t bit = 1u << (ev.button.button - 1);
+                held_buttons = ev.type == SDL_MOUSEBUTTONDOWN ? held_buttons | bit : held_buttons & ~bit;
+            }
+            host_mouse_buttons(held_buttons ? 1 : 0);
             break;
         case SDL_KEYDOWN:
             key_down(ev.key);
@@ -155,7 +158,11 @@ void handle_event(const SDL_Event& ev) {
                 ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 force_present = 1;
             }
-            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host_set_ctrl(0);
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                host_set_ctrl(0);
+                held_buttons = 0;
+                host_mouse_buttons(0);
+            }
             break;
         default:
             break;

@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include <png.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <unistd.h>
 
 uint8_t vga_planes[4][65536];
@@ -29,6 +32,9 @@ const int POLL_BUDGET = 8;
 
 uint32_t seen_serial;
 int empty_polls;
+// A press the program has not read yet: a click whose press and release
+// both came in between two reads still shows as held once.
+int unread_press;
 int display_open;
 
 // BIOS keystroke buffer: 16 slots, 15 usable.
@@ -108,6 +114,7 @@ int mouse_driver_reset(void) {
         return -1;
     }
     host_mouse = HostMouse{};
+    unread_press = 0;
     host_mouse.present = 1;
     host_mouse.hidden = 1;
     host_mouse.x = 320;
@@ -134,7 +141,8 @@ void mouse_driver_read(int16_t* x, int16_t* y, uint16_t* buttons) {
     poll_host();
     *x = (int16_t)host_mouse.x;
     *y = (int16_t)host_mouse.y;
-    *buttons = host_mouse.buttons;
+    *buttons = (uint16_t)(host_mouse.buttons | unread_press);
+    unread_press = 0;
 }
 
 void mouse_driver_limit_x(int16_t min_x, int16_t max_x) {
@@ -179,6 +187,7 @@ void host_mouse_motion(int x, int y) {
 
 void host_mouse_buttons(uint16_t buttons) {
     if (buttons != host_mouse.buttons) {
+        if (buttons && !host_mouse.buttons) unread_press = 1;
         host_mouse.buttons = buttons;
         host_input_serial++;
     }
@@ -368,28 +377,107 @@ int shown_pointer_visible = -1;
 
 }  // namespace
 
-void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]) {
-    build_spread_table();
+namespace {
+
+// For a plane byte, its 8 bits spread to the low bit of 8 bytes, the leftmost
+// pixel in the lowest byte.
+uint64_t spread8_table[256];
+
+void build_spread8_table(void) {
+    if (spread8_table[255]) return;
+    for (int b = 0; b < 256; b++) {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; i++) {
+            if (b & (0x80 >> i)) v |= (uint64_t)1 << (8 * i);
+        }
+        spread8_table[b] = v;
+    }
+}
+
+// The colour indices of the 8 pixels of byte column `offset`, one a byte.
+inline uint64_t indices8(int offset) {
+    return spread8_table[vga_planes[0][offset]] | spread8_table[vga_planes[1][offset]] << 1 |
+           spread8_table[vga_planes[2][offset]] << 2 | spread8_table[vga_planes[3][offset]] << 3;
+}
+
+void expand_rows_plain(uint32_t* out, int pitch, const uint32_t argb[16]) {
     // Two pixels at a time: a byte of two nibbles to a pair of 32-bit pixels.
     uint64_t pair[256];
-    for (int i = 0; i < 256; i++) {
-        pair[i] = (uint64_t)argb[i & 15] | (uint64_t)argb[i >> 4] << 32;
-    }
+    for (int i = 0; i < 256; i++) pair[i] = (uint64_t)argb[i & 15] | (uint64_t)argb[i >> 4] << 32;
     for (int y = 0; y < VGA_VISIBLE_ROWS; y++) {
-        uint64_t* row = (uint64_t*)(out + (size_t)y * pitch);
+        uint32_t* row = out + (size_t)y * pitch;
         int base = y * VGA_ROW_BYTES;
         for (int b = 0; b < VGA_ROW_BYTES; b++) {
             uint32_t n = gather8(base + b);
-            row[0] = pair[n & 0xFF];
-            row[1] = pair[(n >> 8) & 0xFF];
-            row[2] = pair[(n >> 16) & 0xFF];
-            row[3] = pair[n >> 24];
-            row += 4;
+            uint64_t px[4] = {pair[n & 0xFF], pair[(n >> 8) & 0xFF], pair[(n >> 16) & 0xFF], pair[n >> 24]};
+            memcpy(row + 8 * b, px, sizeof px);
         }
     }
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time: the indices of two byte columns in one register,
+// each colour channel looked up with a byte shuffle, the channels woven back
+// into 32-bit pixels.
+__attribute__((target("ssse3"))) void expand_rows_ssse3(uint32_t* out, int pitch, const uint32_t argb[16]) {
+    alignas(16) uint8_t channel[4][16];
+    for (int i = 0; i < 16; i++) {
+        for (int c = 0; c < 4; c++) channel[c][i] = (uint8_t)(argb[i] >> (8 * c));
+    }
+    const __m128i tb = _mm_load_si128((const __m128i*)channel[0]);
+    const __m128i tg = _mm_load_si128((const __m128i*)channel[1]);
+    const __m128i tr = _mm_load_si128((const __m128i*)channel[2]);
+    const __m128i ta = _mm_load_si128((const __m128i*)channel[3]);
+    for (int y = 0; y < VGA_VISIBLE_ROWS; y++) {
+        uint32_t* row = out + (size_t)y * pitch;
+        int base = y * VGA_ROW_BYTES;
+        for (int b = 0; b < VGA_ROW_BYTES; b += 2) {
+            __m128i idx = _mm_set_epi64x((long long)indices8(base + b + 1), (long long)indices8(base + b));
+            __m128i vb = _mm_shuffle_epi8(tb, idx), vg = _mm_shuffle_epi8(tg, idx);
+            __m128i vr = _mm_shuffle_epi8(tr, idx), va = _mm_shuffle_epi8(ta, idx);
+            __m128i bg_lo = _mm_unpacklo_epi8(vb, vg), bg_hi = _mm_unpackhi_epi8(vb, vg);
+            __m128i ra_lo = _mm_unpacklo_epi8(vr, va), ra_hi = _mm_unpackhi_epi8(vr, va);
+            __m128i* dst = (__m128i*)(row + 8 * b);
+            _mm_storeu_si128(dst + 0, _mm_unpacklo_epi16(bg_lo, ra_lo));
+            _mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(bg_lo, ra_lo));
+            _mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(bg_hi, ra_hi));
+            _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]) {
+    build_spread_table();
+    build_spread8_table();
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3")) {
+        expand_rows_ssse3(out, pitch, argb);
+    } else {
+        expand_rows_plain(out, pitch, argb);
+    }
+#else
+    expand_rows_plain(out, pitch, argb);
+#endif
     for_pointer_pixels([&](int x, int y) {
         out[(size_t)y * pitch + x] = argb[pointer_over(x, y, pixel_index(x, y))];
     });
+}
+
+// Both ways of expanding, for tests: 0 the plain one, 1 the fast one.
+void expand_screen_argb_by(int way, uint32_t* out, int pitch, const uint32_t argb[16]) {
+    build_spread_table();
+    build_spread8_table();
+#if defined(__x86_64__)
+    if (way == 1 && __builtin_cpu_supports("ssse3")) {
+        expand_rows_ssse3(out, pitch, argb);
+        return;
+    }
+#endif
+    (void)way;
+    expand_rows_plain(out, pitch, argb);
 }
 
 void compose_visible_screen(uint8_t* pixels) {
