@@ -9,6 +9,9 @@
 //   picture NAME          a picture: the next lines are its rows, one
 //   <rows>                character per pixel, 32 wide, exactly as many rows
 //                         as the member's pictures have (24 or 32)
+//   picture NAME tiles C R   one large picture of C x R pictures, given
+//                         whole (C * 32 wide); its pieces are the pictures
+//                         NAME_0, NAME_1, ... row by row
 //   picture NAME from BASE   a copy of an earlier picture, changed by:
 //   recolour c=4 e=6      every pixel of the first colour takes the second
 //   patch X Y             the rows that follow are drawn with their top left
@@ -102,6 +105,7 @@ struct ArtCursor {
     int grid_done;         // rows read so far of the picture or patch
     int patch_x, patch_y;  // patch origin while reading patch rows
     int in_patch;
+    int tile_cols;         // pieces across while reading a tiled picture, 0 otherwise
 };
 
 inline int art_fail(const ArtCursor* cursor, const char* format, const char* detail = "")
@@ -213,12 +217,15 @@ inline int art_close_grid(ArtCursor* cursor)
 {
     if (cursor->grid_rows > 0 && cursor->grid_done != cursor->grid_rows) {
         char text[64];
-        snprintf(text, sizeof text, "the picture has %d rows, not %d", cursor->grid_done, art_set.rows);
+        snprintf(text, sizeof text, "the picture has %d rows, not %d", cursor->grid_done, cursor->grid_rows);
         return art_fail(cursor, "%s", text);
     }
+    if (cursor->tile_cols)
+        cursor->picture = -1;  // the pieces take no changes
     cursor->grid_rows = 0;
     cursor->in_patch = 0;
     cursor->grid_done = 0;
+    cursor->tile_cols = 0;
     return 0;
 }
 
@@ -243,16 +250,23 @@ inline int art_grid_row(ArtCursor* cursor, const char* row)
     }
     if (cursor->grid_done >= cursor->grid_rows) {
         char text[64];
-        snprintf(text, sizeof text, "the picture has more than %d rows", art_set.rows);
+        snprintf(text, sizeof text, "the picture has more than %d rows", cursor->grid_rows);
         return art_fail(cursor, "%s", text);
     }
-    if (length != ART_WIDTH)
-        return art_fail(cursor, "a picture row must be 32 pixels wide");
-    for (int x = 0; x < ART_WIDTH; x++) {
+    int cols = cursor->tile_cols ? cursor->tile_cols : 1;
+    if (length != ART_WIDTH * cols) {
+        char text[64];
+        snprintf(text, sizeof text, "a picture row must be %d pixels wide", ART_WIDTH * cols);
+        return art_fail(cursor, "%s", text);
+    }
+    int y = cursor->grid_done % art_set.rows;
+    int tile_row = cursor->grid_done / art_set.rows;
+    for (int x = 0; x < length; x++) {
         int colour = art_pixel_of(cursor, row[x]);
         if (colour < 0)
             return art_fail(cursor, "unknown pixel character (declare it with legend)");
-        pic->pixels[cursor->grid_done * ART_WIDTH + x] = (uint8_t)colour;
+        ArtPicture* piece = pic + tile_row * cols + x / ART_WIDTH;
+        piece->pixels[y * ART_WIDTH + x % ART_WIDTH] = (uint8_t)colour;
     }
     cursor->grid_done++;
     return 0;
@@ -268,6 +282,33 @@ inline int art_is_grid_line(const ArtCursor* cursor, const char* line)
         if (*p == ' ' || *p == '\t')
             return 0;
     return *line != 0;
+}
+
+// "picture NAME tiles C R": C x R pieces named NAME_0 ... in reading order.
+inline int art_tiled_picture(ArtCursor* cursor, const char* name, const char* cols_text, const char* rows_text)
+{
+    int cols, rows;
+    if (art_number(cols_text, 1, 8, &cols) || art_number(rows_text, 1, 8, &rows))
+        return art_fail(cursor, "tiles takes a count across and down, 1 to 8 each");
+    if (strlen(name) + 3 >= ART_NAME_SIZE)
+        return art_fail(cursor, "picture name too long: %s", name);
+    if (art_set.picture_count + cols * rows > ART_MAX_SOURCE_PICTURES)
+        return art_fail(cursor, "too many pictures in the sources");
+    int first = art_set.picture_count;
+    for (int k = 0; k < cols * rows; k++) {
+        char piece[ART_NAME_SIZE + 8];
+        snprintf(piece, sizeof piece, "%s_%d", name, k);
+        if (art_find_picture(piece) >= 0)
+            return art_fail(cursor, "picture %s is defined twice", piece);
+        ArtPicture* pic = &art_set.pictures[art_set.picture_count++];
+        memcpy(pic->name, piece, ART_NAME_SIZE - 1);  // fits: checked above
+        pic->name[ART_NAME_SIZE - 1] = 0;
+    }
+    cursor->picture = first;
+    cursor->tile_cols = cols;
+    cursor->grid_rows = rows * art_set.rows;
+    cursor->grid_done = 0;
+    return 0;
 }
 
 inline int art_keyword(ArtCursor* cursor, char* line)
@@ -295,6 +336,8 @@ inline int art_keyword(ArtCursor* cursor, char* line)
     if (strcmp(key, "picture") == 0) {
         if (art_close_record(cursor))
             return 1;
+        if (n == 5 && strcmp(w[2], "tiles") == 0)
+            return art_tiled_picture(cursor, w[1], w[3], w[4]);
         if (!(n == 2 || (n == 4 && strcmp(w[2], "from") == 0)))
             return art_fail(cursor, "picture takes a name, or a name, from and an earlier picture");
         if (strlen(w[1]) >= ART_NAME_SIZE)
