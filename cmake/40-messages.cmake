@@ -1,0 +1,31 @@
+# The three message files, built from their UTF-8 sources by tools/mkmsg,
+# which checks each text against data/messages/roles.txt and, with the
+# program's own font, that it fits where it is drawn.
+set(KOR_MESSAGE_ROLES ${CMAKE_SOURCE_DIR}/data/messages/roles.txt)
+set(KOR_MESSAGE_FILES)
+
+set(KOR_MESSAGE_FONT_ARGS)
+set(KOR_MESSAGE_FONT_DEPENDS)
+if(TARGET kor_font)
+  set(KOR_MESSAGE_FONT_ARGS --font ${KOR_DATA_DIR}/TRAZO.FNT)
+  set(KOR_MESSAGE_FONT_DEPENDS kor_font ${KOR_DATA_DIR}/TRAZO.FNT)
+else()
+  message(WARNING "No font target: the message files are built without checking their widths")
+endif()
+
+foreach(pair "es\;ESPAÑOL.MSG" "en\;ENGLISH.MSG" "de\;DEUTSCHE.MSG")
+  list(GET pair 0 language)
+  list(GET pair 1 file_name)
+  set(source ${CMAKE_SOURCE_DIR}/data/messages/${language}.txt)
+  set(output ${KOR_DATA_DIR}/${file_name})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND mkmsg --roles ${KOR_MESSAGE_ROLES} ${KOR_MESSAGE_FONT_ARGS} --out ${output} ${source}
+    DEPENDS mkmsg ${source} ${KOR_MESSAGE_ROLES} ${KOR_MESSAGE_FONT_DEPENDS}
+    COMMENT "Building ${file_name}"
+    VERBATIM)
+  list(APPEND KOR_MESSAGE_FILES ${output})
+endforeach()
+
+add_custom_target(kor_messages DEPENDS ${KOR_MESSAGE_FILES})
+add_dependencies(kor_data kor_messages)
