@@ -1150,8 +1150,9 @@ int main(int argc, char** argv)
             return result;
     }
     if (error_count) {
-        std::fprintf(stderr, "%s: refused, %d fault%s; %s not written\n", source_path, error_count,
-                     error_count == 1 ? "" : "s", out_path ? out_path : "nothing");
+        std::fprintf(stderr, "%s: refused, %d fault%s; %s%s\n", source_path, error_count,
+                     error_count == 1 ? "" : "s", out_path ? out_path : "nothing",
+                     out_path ? " not written" : " written");
         return 1;
     }
     return 0;
