@@ -173,10 +173,14 @@ TEST_F(BuiltStores, EveryListedItemLoopsAndSettlesOnItsRestFrame)
         int period = (e.loop_end - e.loop_start + 1) * e.delay;
         for (int leave_after = 1; leave_after <= e.loop_end * e.delay + 2 * period; leave_after++) {
             Anim a(e);
-            std::set<int> shown{e.frames[0]};
+            auto look = [&](int frame) {
+                const uint8_t* p = stores.picture(e.frames[frame]);
+                return std::vector<uint8_t>(p, p + 384);
+            };
+            std::set<std::vector<uint8_t>> shown{look(0)};
             for (int s = 0; s < leave_after; s++) {
                 a.step_loop();
-                shown.insert(e.frames[a.frame]);
+                shown.insert(look(a.frame));
             }
             if (leave_after > e.loop_end * e.delay + period) {
                 EXPECT_GE(shown.size(), 2u) << "the loop shows only one picture";
@@ -237,7 +241,9 @@ TEST_F(BuiltBaseTable, EveryKindLooksDifferentAndAnimatedKindsChange)
         const Table::Entry& e = bases.entries[k];
         const uint8_t* p = bases.picture(e.frames[0]);
         EXPECT_TRUE(seen.insert(std::vector<uint8_t>(p, p + 512)).second) << "kind " << k;
-        std::set<int> pictures(e.frames.begin(), e.frames.end());
+        std::set<std::vector<uint8_t>> pictures;
+        for (int f : e.frames)
+            pictures.insert(std::vector<uint8_t>(bases.picture(f), bases.picture(f) + 512));
         if (e.frame_count > 1) {
             EXPECT_GE(pictures.size(), 2u) << "kind " << k << " redraws without changing";
         }
