@@ -1,0 +1,215 @@
+// The two event polls that every screen's loop calls, the clock in the top
+// bar, the status-line hints, the main screen's repaint, the quit question
+// and the about box.
+#include "shell/events.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "savegame/slots.h"
+#include "screen/font.h"
+#include "screen/mouse.h"
+#include "screen/video.h"
+#include "screen/widgets.h"
+#include "shell/catalogue.h"
+#include "shell/startup.h"
+
+char time_text[TEXT_SIZE];
+char last_time_text[TEXT_SIZE];
+char date_text[TEXT_SIZE];
+int16_t last_hint = -1;
+
+namespace {
+
+enum {
+    KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32, CTRL_HELD = 4,
+    MSG_QUIT = 12, MSG_OK = 15, MSG_QUIT_QUESTION = 32, MSG_YES = 33, MSG_NO = 34,
+    MSG_ABOUT_1 = 97, MSG_ABOUT_2 = 98, MSG_ABOUT_TITLE = 99
+};
+
+const char close_box_text[2] = {(char)0xBA, 0};
+
+void draw_status_line(void) {
+    draw_label("", 0, 457, 639, 479);
+}
+
+void draw_date_box(void) {
+    draw_label(date_text, 300, 0, 529, 27);
+}
+
+// Keeps the time box in step with the time of day, and the date box with the
+// day. The date is rebuilt in the first two seconds after midnight, and also
+// whenever the time of day has gone backwards since the last drawn time (a
+// midnight passed while no poll ran for those two seconds).
+void step_clock(int16_t x, int16_t y) {
+    format_time(time_text);
+    if (strcmp(time_text, last_time_text) == 0) return;
+    bool went_back = last_time_text[0] && strcmp(time_text, last_time_text) < 0;
+    strcpy(last_time_text, time_text);
+    if (x >= 512 && y <= 27) {
+        draw_label(time_text, 529, 0, 639, 27);
+    } else {
+        draw_label_bare(time_text, 529, 0, 639, 27);
+    }
+    if (went_back || strcmp(time_text, "00:00:00") == 0 || strcmp(time_text, "00:00:01") == 0) {
+        format_date(date_text);
+        draw_date_box();
+    }
+}
+
+// The pointer and the caller's position move together by 5 pixels.
+void nudge_pointer(int16_t* x, int16_t* y, int16_t dx, int16_t dy) {
+    *x = (int16_t)(*x + dx);
+    *y = (int16_t)(*y + dy);
+    MouseState m = read_mouse();
+    move_pointer((int16_t)(m.x + dx), (int16_t)(m.y + dy));
+}
+
+// The extended keys that act for the mouse: the arrows move the pointer,
+// Insert presses. Other scan codes are dropped.
+void act_on_extended_key(int scan, int16_t* x, int16_t* y, uint16_t* buttons) {
+    switch (scan) {
+        case SCAN_UP:
+            if (*y > 5) nudge_pointer(x, y, 0, -5);
+            break;
+        case SCAN_DOWN:
+            if (*y < screen_height - 6) nudge_pointer(x, y, 0, 5);
+            break;
+        case SCAN_LEFT:
+            if (*x > 5) nudge_pointer(x, y, -5, 0);
+            break;
+        case SCAN_RIGHT:
+            if (*x < screen_width - 6) nudge_pointer(x, y, 5, 0);
+            break;
+        case SCAN_INSERT:
+            *buttons = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void check_ctrl(uint16_t* buttons) {
+    if (bios_keyboard_flags() & CTRL_HELD) *buttons = 1;
+}
+
+// Left edge of a text centred on the screen's middle column.
+int16_t centred_on_screen(const char* text) {
+    return (int16_t)(320 - text_width(text) / 2);
+}
+
+}  // namespace
+
+void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
+    step_clock(*x, *y);
+    if (key_waiting()) {
+        int key = read_key_no_echo();
+        if (key == 0) {
+            act_on_extended_key(read_key_no_echo(), x, y, buttons);
+        } else if (key == KEY_SPACE || key == KEY_ENTER) {
+            *buttons = 1;
+        } else if (key == KEY_ESC) {
+            shut_down(1);
+        }
+    }
+    check_ctrl(buttons);
+    MouseState m = read_mouse();
+    if (m.buttons && 103 <= m.x && m.x <= 119 && 103 <= m.y && m.y <= 119 &&
+        track_button(close_box_text, 103, 103, 119, 119) == 1) {
+        shut_down(1);
+    }
+    // The window's close button ends the program as the close box does.
+    if (host_close_requested()) shut_down(1);
+}
+
+void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons) {
+    step_clock(*x, *y);
+    uint16_t word;
+    if (bios_peek_key(&word) && (word & 0xFF) == 0 && (word >> 8) != 0) {
+        read_key_no_echo();
+        act_on_extended_key(read_key_no_echo(), x, y, buttons);
+    }
+    check_ctrl(buttons);
+}
+
+void show_hint(int16_t message) {
+    if (message == last_hint) return;
+    last_hint = message;
+    draw_status_line();
+    int16_t saved = text_align;
+    text_align = 1;
+    draw_text(message_text(message), 10, 461, 0);
+    text_align = saved;
+}
+
+void clear_hint(void) {
+    if (last_hint == -1) return;
+    last_hint = -1;
+    draw_status_line();
+}
+
+void redraw_main_screen(void) {
+    draw_label(close_box_text, 103, 103, 119, 119);
+    format_date(date_text);
+    format_time(time_text);
+    draw_label(current_game_name, 0, 0, 300, 27);
+    draw_label(time_text, 529, 0, 639, 27);
+    draw_date_box();
+    draw_status_line();
+    hide_pointer();
+    clip_y2 = (int16_t)(screen_height + 338);
+    copy_block_aligned(0, 500, 0, 100, 640, 290);
+    clip_y2 = (int16_t)(screen_height - 1);
+    show_pointer();
+}
+
+void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    clip_x1 = x1;
+    clip_y1 = y1;
+    clip_x2 = x2;
+    clip_y2 = y2;
+    redraw_main_screen();
+    clip_x1 = 0;
+    clip_y1 = 0;
+    clip_x2 = (int16_t)(screen_width - 1);
+    clip_y2 = (int16_t)(screen_height - 1);
+}
+
+int16_t confirm_quit(void) {
+    draw_titled_panel(message_text(MSG_QUIT), 200, 150, 439, 250);
+    const char* question = message_text(MSG_QUIT_QUESTION);
+    draw_text(question, centred_on_screen(question), 190, 0);
+    draw_label(message_text(MSG_YES), 250, 220, 300, 240);
+    draw_label(message_text(MSG_NO), 340, 220, 390, 240);
+    for (;;) {
+        MouseState m = read_mouse();
+        poll_events(&m.x, &m.y, &m.buttons);
+        if (m.y < 220 || m.y > 240 || !m.buttons) continue;
+        if (250 <= m.x && m.x <= 300 && track_button(message_text(MSG_YES), 250, 220, 300, 240) == 1) {
+            return 1;
+        }
+        if (340 <= m.x && m.x <= 390 && track_button(message_text(MSG_NO), 340, 220, 390, 240) == 1) {
+            break;
+        }
+    }
+    restore_main_screen(100, 100, 539, 379);
+    return 0;
+}
+
+void show_about_box(void) {
+    draw_titled_panel(message_text(MSG_ABOUT_TITLE), 175, 172, 464, 288);
+    const char* line1 = message_text(MSG_ABOUT_1);
+    const char* line2 = message_text(MSG_ABOUT_2);
+    draw_text(line1, centred_on_screen(line1), 210, 0);
+    draw_text(line2, centred_on_screen(line2), 230, 0);
+    draw_label(message_text(MSG_OK), 295, 260, 345, 280);
+    for (;;) {
+        MouseState m = read_mouse();
+        poll_events(&m.x, &m.y, &m.buttons);
+        if (m.buttons && 295 < m.x && m.x < 345 && 260 < m.y && m.y < 280 &&
+            track_button(message_text(MSG_OK), 295, 260, 345, 280) == 1) {
+            break;
+        }
+    }
+    restore_main_screen(100, 100, 539, 379);
+}
