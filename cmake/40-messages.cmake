@@ -31,3 +31,20 @@ endforeach()
 
 add_custom_target(kor_messages DEPENDS ${KOR_MESSAGE_FILES})
 add_dependencies(kor_data kor_messages)
+
+# Pictures of every measured text in the room it has (not part of the normal
+# build):  cmake --build build --target message_sheets  ->  build/messages-es-1.png ...
+if(TARGET kor_font)
+  set(KOR_MESSAGE_SHEET_COMMANDS)
+  foreach(language ${KOR_MESSAGE_LANGUAGES})
+    list(APPEND KOR_MESSAGE_SHEET_COMMANDS
+      COMMAND mkmsg --roles ${KOR_MESSAGE_ROLES} ${KOR_MESSAGE_FONT_ARGS}
+              --sheet ${CMAKE_BINARY_DIR}/messages-${language}
+              ${CMAKE_SOURCE_DIR}/data/messages/${language}.txt)
+  endforeach()
+  add_custom_target(message_sheets
+    ${KOR_MESSAGE_SHEET_COMMANDS}
+    DEPENDS kor_font mkmsg
+    COMMENT "Drawing build/messages-*.png"
+    VERBATIM)
+endif()

@@ -1,7 +1,8 @@
 // mkmsg: builds a message file (ESPAÑOL.MSG, ENGLISH.MSG, DEUTSCHE.MSG) from
 // its UTF-8 source in data/messages/, checking it against the role table.
 //
-//   mkmsg --roles ROLES [--font TRAZO.FNT] [--out FILE.MSG] [--widths] SOURCE
+//   mkmsg --roles ROLES [--font TRAZO.FNT] [--out FILE.MSG] [--widths]
+//         [--sheet STEM] SOURCE
 //
 // The source holds one numbered text per line:
 //
@@ -90,6 +91,17 @@ static const char* source_name = "";
 static const char* roles_name = "";
 static int error_count;
 static int show_widths;
+
+// The sheet: every measured text drawn in the room it has, to look at.
+struct SheetItem {
+    int number;
+    int width;
+    int limit;
+    char text[TEXT_BYTES_MAX];
+};
+enum { SHEET_ITEMS_MAX = 1200 };
+static SheetItem sheet_items[SHEET_ITEMS_MAX];
+static int sheet_count;
 
 // ---------------------------------------------------------------------------
 // Reporting
@@ -847,6 +859,16 @@ static const char* check_name(int kind)
 
 static void note_width(int number, const char* shown, int width, int limit, const char* what)
 {
+    if (sheet_count < SHEET_ITEMS_MAX) {
+        SheetItem* item = &sheet_items[sheet_count++];
+        item->number = number;
+        item->width = width;
+        item->limit = limit;
+        int length = 0;
+        for (int i = 0; shown[i] && shown[i] != '\r' && length + 1 < TEXT_BYTES_MAX; i++)
+            item->text[length++] = shown[i];
+        item->text[length] = 0;
+    }
     if (show_widths)
         std::printf("%3d %4d/%-4d %-17s %s\n", number, width, limit, what, show_text(shown));
 }
@@ -936,7 +958,7 @@ static void run_check(int number, const Text* text, const RoleCheck* check)
                 continue;
             lines++;
             int width = line_width(shown + start, i - start);
-            note_width(number, shown, width, BOX_CLIP_RIGHT + 1 - x, check_name(check->kind));
+            note_width(number, shown + start, width, BOX_CLIP_RIGHT + 1 - x, check_name(check->kind));
             if (x + width - 1 > BOX_CLIP_RIGHT)
                 report(source_name, text->line, number,
                        "%d pixels wide from x %d: the message box cuts it at x %d: \"%s\"",
@@ -1101,13 +1123,101 @@ static int write_message_file(const char* path)
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Sheet
+// ---------------------------------------------------------------------------
+
+enum { SHEET_WIDTH = 960, SHEET_HEIGHT = 720, SHEET_ROW = 18, SHEET_CELL = 320 };
+
+static uint8_t sheet[SHEET_HEIGHT][SHEET_WIDTH];
+
+static void sheet_fill(int x1, int y1, int x2, int y2, uint8_t colour)
+{
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++)
+            if (x >= 0 && y >= 0 && x < SHEET_WIDTH && y < SHEET_HEIGHT)
+                sheet[y][x] = colour;
+}
+
+// Draws a text as the program does: glyph tops on y, each glyph advancing
+// the pen by its width.
+static int sheet_text(const char* text, int x, int y, uint8_t colour)
+{
+    for (int i = 0; text[i]; i++) {
+        unsigned char code = (unsigned char)text[i];
+        if (code < 32)
+            continue;
+        const unsigned char* entry = &font_data[88 + (code - 32) * 4];
+        int width = entry[0] + 1, height = entry[1] + 1;
+        long at = 989 + entry[2] * 256L + entry[3];
+        for (int row = 0; row < height; row++)
+            for (int column = 0; column < width; column++)
+                if (at + row * width + column < font_size &&
+                    font_data[at + row * width + column] == 15 && x + column >= 0 &&
+                    x + column < SHEET_WIDTH && y + row < SHEET_HEIGHT)
+                    sheet[y + row][x + column] = colour;
+        x += width;
+    }
+    return x;
+}
+
+// Pages of SHEET_WIDTH x SHEET_HEIGHT: each measured text on a grey face as
+// wide as its room, with its number in front; narrow ones three to a row.
+static int write_sheet(const char* stem)
+{
+    static const uint8_t palette[16 * 3] = {
+        0, 0, 0, 0, 0, 170, 0, 170, 0, 0, 170, 170, 170, 0, 0, 170, 0, 170, 170, 85, 0,
+        180, 180, 180, 85, 85, 85, 85, 85, 255, 85, 255, 85, 85, 255, 255, 255, 85, 85,
+        255, 85, 255, 255, 255, 85, 255, 255, 255,
+    };
+    int page = 0;
+    int item = 0;
+    while (item < sheet_count) {
+        std::memset(sheet, 15, sizeof sheet);
+        int y = 4, column = 0;
+        while (item < sheet_count) {
+            const SheetItem* it = &sheet_items[item];
+            int wide = it->limit + 40 > SHEET_CELL;
+            if (wide && column > 0) {
+                column = 0;
+                y += SHEET_ROW;
+            }
+            if (y + SHEET_ROW > SHEET_HEIGHT)
+                break;
+            int x = column * SHEET_CELL + 4;
+            char number[8];
+            std::snprintf(number, sizeof number, "%d", it->number);
+            sheet_text(number, x, y + 1, 8);
+            x += 32;
+            sheet_fill(x - 1, y - 1, x + it->limit, y + 16, 0);
+            sheet_fill(x, y, x + it->limit - 1, y + 15, 7);
+            sheet_text(it->text, x, y + 1, it->width > it->limit ? 12 : 0);
+            item++;
+            if (wide || ++column == 3) {
+                column = 0;
+                y += SHEET_ROW;
+            }
+        }
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s-%d.png", stem, ++page);
+        if (write_png_indexed(path, SHEET_WIDTH, SHEET_HEIGHT, &sheet[0][0], palette, 16)) {
+            std::fprintf(stderr, "%s: cannot write the sheet\n", path);
+            return 2;
+        }
+        std::printf("%s\n", path);
+    }
+    return 0;
+}
+
 static void print_usage(void)
 {
     std::fprintf(stderr,
-                 "usage: mkmsg --roles ROLES [--font TRAZO.FNT] [--out FILE.MSG] [--widths] SOURCE\n"
+                 "usage: mkmsg --roles ROLES [--font TRAZO.FNT] [--out FILE.MSG] [--widths]\n"
+                 "             [--sheet STEM] SOURCE\n"
                  "  Checks the message source SOURCE against the role table ROLES and writes\n"
                  "  the message file FILE.MSG. Without --font no widths are checked; without\n"
-                 "  --out nothing is written. --widths lists every measured text.\n");
+                 "  --out nothing is written. --widths lists every measured text; --sheet\n"
+                 "  draws each one in its room into the pictures STEM-1.png, STEM-2.png...\n");
 }
 
 int main(int argc, char** argv)
@@ -1115,6 +1225,7 @@ int main(int argc, char** argv)
     const char* font_path = nullptr;
     const char* out_path = nullptr;
     const char* source_path = nullptr;
+    const char* sheet_stem = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--roles") == 0 && i + 1 < argc)
             roles_name = argv[++i];
@@ -1124,6 +1235,8 @@ int main(int argc, char** argv)
             out_path = argv[++i];
         else if (std::strcmp(argv[i], "--widths") == 0)
             show_widths = 1;
+        else if (std::strcmp(argv[i], "--sheet") == 0 && i + 1 < argc)
+            sheet_stem = argv[++i];
         else if (argv[i][0] != '-' && !source_path)
             source_path = argv[i];
         else {
@@ -1144,6 +1257,8 @@ int main(int argc, char** argv)
     if (result)
         return result;
     check_texts();
+    if (sheet_stem && have_font && write_sheet(sheet_stem))
+        return 2;
     if (error_count == 0) {
         result = write_message_file(out_path);
         if (result)
