@@ -29,5 +29,9 @@ extern char current_game_name[GAME_NAME_SIZE];
 
 // 0 read; 1 the file cannot be opened; 2 it is longer than 1024 bytes (a
 // message has been shown).
+// The name is cut to fit its destination: 43 characters for the current
+// game name, 29 for any other (a slot name).
 int16_t read_slot_header(const char* path, char* name, int16_t slot_index);
+// The same with the destination's size given (bytes with its NUL).
+int16_t read_slot_header_sized(const char* path, char* name, int16_t name_size, int16_t slot_index);
 void scan_slots(void);

@@ -1,0 +1,16 @@
+// The funds: the signed 32-bit amount at the start of LIGLOB.DAT. The rest
+// of the file is never interpreted; saving writes a whole new copy through
+// TEMP01.DAT beside it.
+#pragma once
+
+#include <cstdint>
+
+// 0 read; 1 LIGLOB.DAT cannot be opened.
+int16_t load_funds(const char* dir);
+void get_funds(int32_t* funds);
+void set_funds(int32_t funds);
+// 0 the new file is in place; 1 a file cannot be opened; 2 a read or write
+// failed; 3 the new file cannot replace the old one. Every failure shows
+// message 83 with the path concerned, leaves LIGLOB.DAT as it was and
+// removes TEMP01.DAT.
+int16_t save_funds(const char* dir);
