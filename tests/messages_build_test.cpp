@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "screen/font_signature.h"
+#include "shell/catalogue.h"
 
 namespace {
 
@@ -139,6 +140,32 @@ INSTANTIATE_TEST_SUITE_P(Languages, BuiltMessages,
                          [](const ::testing::TestParamInfo<BuiltFile>& info) {
                              return std::string(info.param.name).substr(0, 2);
                          });
+
+// The program finds each file under the name it uses, in code page 437, and
+// numbers its texts as they were written.
+TEST(BuiltMessages, LoadIntoTheCatalogueUnderTheProgramsNames)
+{
+    struct Pair {
+        const char* dos_name;
+        const char* host_name;
+    } pairs[] = {
+        {"data\\ESPA\xA5OL.MSG", "ESPAÑOL.MSG"},
+        {"data\\ENGLISH.MSG", "ENGLISH.MSG"},
+        {"data\\DEUTSCHE.MSG", "DEUTSCHE.MSG"},
+    };
+    fs::path was = fs::current_path();
+    fs::current_path(KOR_BUILD_DIR);
+    for (const Pair& pair : pairs) {
+        std::vector<std::string> texts =
+            split_texts(read_file(fs::path("data") / fs::u8path(pair.host_name)));
+        ASSERT_GE(texts.size(), 439u);
+        ASSERT_EQ(0, load_catalogue(pair.dos_name)) << pair.host_name;
+        for (int k = 0; k <= 438; k++)
+            EXPECT_EQ(texts[k], message_text((int16_t)k)) << pair.host_name << " message " << k;
+        release_catalogue();
+    }
+    fs::current_path(was);
+}
 
 TEST(BuiltMessages, SpanishIsCodePage437)
 {
