@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,29 @@ inline Bytes make_archive(const std::vector<Member>& members) {
     }
     for (const Member& m : members) out.insert(out.end(), m.data.begin(), m.data.end());
     return out;
+}
+
+// A message file of texts 0 to 449: the given ones, "-" for the others.
+inline Bytes make_catalogue(const std::map<int, std::string>& texts) {
+    Bytes out;
+    for (int k = 0; k < 449; k++) {
+        auto it = texts.find(k);
+        std::string t = it == texts.end() ? "-" : it->second;
+        out.insert(out.end(), t.begin(), t.end());
+        out.push_back(0);
+    }
+    return out;
+}
+
+// Texts for the messages that the table loaders print, easy to tell apart.
+inline const std::map<int, std::string>& loader_texts() {
+    static const std::map<int, std::string> texts = {
+        {5, "OUT OF ORDER"},
+        {82, "NO MEMORY\n"},
+        {143, "MISSING OR DAMAGED %s IN %s\n"},
+        {145, "CANNOT LOAD %s FROM %s\n"},
+    };
+    return texts;
 }
 
 // Runs each test inside a fresh directory under the build directory.
