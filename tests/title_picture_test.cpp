@@ -1,6 +1,7 @@
 // The built title picture KORVADEN.PCX: its format, its palette, and the
 // menu window drawn on the exact pixels that the main menu, its picture
-// buttons and the editors' windows rely on; and its builder mktitle.
+// buttons and the editors' windows rely on, as the program's decoder puts
+// it on the screen; and its builder mktitle.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "readers_test_util.h"
+#include "resources/archive.h"
+#include "screen/picture.h"
+#include "screen_fixture.h"
 
 namespace {
 
@@ -30,60 +36,32 @@ int word_at(const std::vector<uint8_t>& f, size_t at)
     return f[at] | (f[at + 1] << 8);
 }
 
-// A strict decoder: every plane line of every row must be exactly 80
-// bytes, no run may reach into the next plane line, and the data must end
-// with the last row.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // palette indices, row by row
-    std::string error;
-    int at(int x, int screen_y) const { return pixels[(size_t)(screen_y - TOP) * width + x]; }
-};
-
-Picture decode_pcx(const std::vector<uint8_t>& f)
+// Walks the run-length data the way a strict reader would: every plane
+// line of every row exactly ceil(width / 8) bytes, no run reaching into the
+// next plane line, and the data ending with the last row. "" when it does.
+std::string check_runs(const std::vector<uint8_t>& f, int width, int height)
 {
-    Picture p;
-    if (f.size() < 128) {
-        p.error = "shorter than the header";
-        return p;
-    }
-    p.width = word_at(f, 8) - word_at(f, 4) + 1;
-    p.height = word_at(f, 10) - word_at(f, 6) + 1;
-    int line = (p.width + 7) / 8;
-    p.pixels.assign((size_t)p.width * p.height, 0);
+    int line = (width + 7) / 8;
     size_t pos = 128;
-    std::vector<uint8_t> plane(line);
-    for (int y = 0; y < p.height; y++)
-        for (int k = 0; k < 4; k++) {
-            int n = 0;
-            while (n < line) {
-                if (pos >= f.size()) {
-                    p.error = "data ends in row " + std::to_string(y);
-                    return p;
+    for (int y = 0; y < height; y++)
+        for (int k = 0; k < 4; k++)
+            for (int n = 0; n < line;) {
+                if (pos >= f.size())
+                    return "data ends in row " + std::to_string(y);
+                int count = 1;
+                if (f[pos] >= 0xC0) {
+                    count = f[pos++] & 0x3F;
+                    if (pos >= f.size())
+                        return "data ends in a run";
                 }
-                int count = 1, value = f[pos++];
-                if (value >= 0xC0) {
-                    count = value & 0x3F;
-                    if (pos >= f.size()) {
-                        p.error = "data ends in a run";
-                        return p;
-                    }
-                    value = f[pos++];
-                }
-                if (n + count > line) {
-                    p.error = "a run crosses a plane line in row " + std::to_string(y);
-                    return p;
-                }
-                for (int i = 0; i < count; i++)
-                    plane[n++] = (uint8_t)value;
+                pos++;
+                if (n + count > line)
+                    return "a run crosses a plane line in row " + std::to_string(y);
+                n += count;
             }
-            for (int x = 0; x < p.width; x++)
-                if (plane[x / 8] & (0x80 >> (x % 8)))
-                    p.pixels[(size_t)y * p.width + x] |= (uint8_t)(1 << k);
-        }
     if (pos != f.size())
-        p.error = std::to_string(f.size() - pos) + " bytes after the image";
-    return p;
+        return std::to_string(f.size() - pos) + " bytes after the image";
+    return "";
 }
 
 // The 16 rows "| index | role | red | green | blue |" of docs/palette.md.
@@ -110,29 +88,50 @@ fs::path built_picture()
     return fs::path(KOR_BUILD_DIR) / "data" / "KORVADEN.PCX";
 }
 
+// The built picture drawn by the program's own decoder at (0, 28), as at
+// start-up, from an archive holding it; the screen is kept for the tests.
 class TitlePicture : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         file = read_bytes(built_picture());
-        picture = decode_pcx(file);
+        fs::path saved = fs::current_path();
+        std::string name = (fs::path(KOR_BUILD_DIR) / "title-picture-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(name.data()));
+        fs::current_path(name);
+        readers_test::write_file("KORVADEN.PAK", readers_test::make_archive({{"KORVADEN.PCX", file}}));
+        start_clean_screen();
+        result = 99;
+        if (archive_open("KORVADEN.PAK") == 0) {
+            result = load_picture("KORVADEN.PCX", 0, TOP, palette);
+            archive_close();
+        }
+        fs::current_path(saved);
+        fs::remove_all(name);
+        screen.assign(640 * 480, 0);
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                screen[y * 640 + x] = (uint8_t)pixel_at(x, y);
     }
     static std::vector<uint8_t> file;
-    static Picture picture;
+    static std::vector<uint8_t> screen;
+    static uint8_t palette[768];
+    static int result;
 
+    static int at(int x, int y) { return screen[y * 640 + x]; }
     // Screen coordinates; the failure names the pixel.
     static void expect_colour(int x, int y, int colour, const char* what)
     {
-        EXPECT_EQ(colour, picture.at(x, y)) << what << " at (" << x << ", " << y << ")";
+        EXPECT_EQ(colour, at(x, y)) << what << " at (" << x << ", " << y << ")";
     }
     // Every pixel of a rectangle has the colour; reports the first that has not.
     static void expect_area(int x1, int y1, int x2, int y2, int colour, const char* what)
     {
         for (int y = y1; y <= y2; y++)
             for (int x = x1; x <= x2; x++)
-                if (picture.at(x, y) != colour) {
-                    ADD_FAILURE() << what << ": colour " << picture.at(x, y) << " at (" << x << ", " << y
-                                  << "), not " << colour;
+                if (at(x, y) != colour) {
+                    ADD_FAILURE() << what << ": colour " << at(x, y) << " at (" << x << ", " << y << "), not "
+                                  << colour;
                     return;
                 }
     }
@@ -146,21 +145,22 @@ protected:
     }
 };
 std::vector<uint8_t> TitlePicture::file;
-Picture TitlePicture::picture;
+std::vector<uint8_t> TitlePicture::screen;
+uint8_t TitlePicture::palette[768];
+int TitlePicture::result;
 
 TEST_F(TitlePicture, IsAFourPlaneRunLengthPcxOf640By429)
 {
     ASSERT_GE(file.size(), 128u) << built_picture();
+    EXPECT_EQ(0, result);
     EXPECT_EQ(10, file[0]);  // manufacturer
     EXPECT_EQ(1, file[2]);   // run-length encoding
     EXPECT_EQ(1, file[3]);   // one bit a pixel in each plane
     EXPECT_EQ(4, file[65]);  // four planes
     EXPECT_EQ(80, word_at(file, 66));
-    EXPECT_EQ(0, word_at(file, 4));
-    EXPECT_EQ(0, word_at(file, 6));
-    ASSERT_EQ("", picture.error);
-    EXPECT_EQ(WIDTH, picture.width);
-    EXPECT_EQ(HEIGHT, picture.height);
+    EXPECT_EQ(WIDTH, word_at(file, 8) - word_at(file, 4) + 1);
+    EXPECT_EQ(HEIGHT, word_at(file, 10) - word_at(file, 6) + 1);
+    EXPECT_EQ("", check_runs(file, WIDTH, HEIGHT));
 }
 
 TEST_F(TitlePicture, CarriesThePaletteOfThePaletteDocument)
@@ -170,6 +170,7 @@ TEST_F(TitlePicture, CarriesThePaletteOfThePaletteDocument)
     for (int i = 0; i < 48; i++) {
         ASSERT_NE(-1, doc[i]) << "palette.md lacks colour " << i / 3;
         EXPECT_EQ(doc[i], file[16 + i]) << "colour " << i / 3 << ", component " << i % 3;
+        EXPECT_EQ(doc[i] / 4, palette[i]) << "as loaded: colour " << i / 3 << ", component " << i % 3;
         EXPECT_EQ(0, doc[i] % 4) << "colour " << i / 3 << " is not a multiple of 4";
     }
 }
@@ -179,7 +180,7 @@ TEST_F(TitlePicture, CarriesThePaletteOfThePaletteDocument)
 // close box's place in the look of a label.
 TEST_F(TitlePicture, MenuWindowHasThePanelLook)
 {
-    ASSERT_EQ("", picture.error);
+    ASSERT_EQ(0, result);
     expect_hline(100, 539, 100, 0, "outer frame, top");
     expect_hline(100, 539, 379, 0, "outer frame, bottom");
     expect_vline(100, 100, 379, 0, "outer frame, left");
@@ -220,7 +221,7 @@ const ButtonCase buttons[] = {
 // label is written.
 TEST_F(TitlePicture, ButtonsHaveOutlineBevelAndRoomForTheLabel)
 {
-    ASSERT_EQ("", picture.error);
+    ASSERT_EQ(0, result);
     for (const ButtonCase& b : buttons) {
         SCOPED_TRACE(b.name);
         expect_hline(b.x1, b.x2, b.y1, 0, "outline, top");
@@ -243,12 +244,12 @@ TEST_F(TitlePicture, ButtonsHaveOutlineBevelAndRoomForTheLabel)
 // below the label band is not plain face grey.
 TEST_F(TitlePicture, ButtonsShowAPictureUnderTheLabel)
 {
-    ASSERT_EQ("", picture.error);
+    ASSERT_EQ(0, result);
     for (const ButtonCase& b : buttons) {
         int drawn = 0, total = 0;
         for (int y = b.y1 + 22; y <= b.y2 - 3; y++)
             for (int x = b.x1 + 3; x <= b.x2 - 3; x++, total++)
-                drawn += picture.at(x, y) != 7;
+                drawn += at(x, y) != 7;
         EXPECT_GT(drawn * 5, total) << b.name;
     }
 }
