@@ -20,6 +20,8 @@ void free_game_buffers(void);
 // The common way out after graphics have started: releases everything,
 // returns to text mode, prints the closing message and ends the process.
 [[noreturn]] void shut_down(int16_t code);
+// "\n<message 78>\n<message 79> <version>\n" on the console.
+void print_closing_message(void);
 
 // The pseudo-random generator: seeded once at start-up.
 void seed_random(uint32_t seed);

@@ -1,0 +1,124 @@
+// The settings screen. Choosing a language loads its message file, writes
+// KORVADEN.CFG and rewrites the main menu's texts in the copy of the menu
+// area kept below the visible screen, so that they show in the new language
+// the next time the main screen is restored.
+#include "shell/settings.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "resources/items.h"
+#include "screen/font.h"
+#include "screen/mouse.h"
+#include "screen/video.h"
+#include "screen/widgets.h"
+#include "shell/catalogue.h"
+#include "shell/config.h"
+#include "shell/events.h"
+#include "shell/startup.h"
+
+const MenuLabel menu_labels[MENU_LABEL_COUNT] = {
+    {7, 319, 104, 15},  {8, 174, 125, 0},  {9, 319, 125, 0},   {12, 464, 125, 0},
+    {11, 174, 248, 0},  {10, 319, 248, 0}, {144, 464, 248, 0},
+};
+
+namespace {
+
+enum { MSG_TITLE = 7, FLAG_RECORD = 44, FLAG_ROWS = 20, SAVE_AREA_OFFSET = 400 };
+
+struct LanguageButton {
+    int16_t x1, y1, x2, y2;
+    int16_t message;  // label and hint
+    const char* file_name;
+    const char* cannot_open;  // printed, with the file name, when it cannot be loaded
+    int16_t flag_x, flag_y;
+};
+
+const LanguageButton language_buttons[] = {
+    {150, 170, 489, 200, 289, "ESPA\xA5" "OL.MSG", "\nError: No puedo abrir %s\n", 200, 176},
+    {150, 225, 489, 255, 290, "ENGLISH.MSG", "\nError: Unable to open %s\n", 200, 231},
+    {150, 280, 489, 310, 291, "DEUTSCHE.MSG", "\nFehler: Kann %s nicht oeffnen.\n", 200, 286},
+};
+
+// Where the menu-area copy gets a clean background before each text.
+struct LabelArea {
+    int16_t x1, y1, x2, y2;
+    int16_t colour;
+};
+const LabelArea label_areas[MENU_LABEL_COUNT] = {
+    {105, 504, 534, 519, 1}, {105, 525, 242, 540, 7}, {252, 525, 387, 540, 7}, {397, 525, 532, 540, 7},
+    {105, 648, 242, 663, 7}, {252, 648, 387, 663, 7}, {397, 648, 532, 663, 7},
+};
+
+const char close_box_text[2] = {(char)0xBA, 0};
+
+void rewrite_menu_labels(void) {
+    clip_y2 = (int16_t)(screen_height + 338);
+    hide_pointer();
+    for (const LabelArea& a : label_areas) fill_box(a.x1, a.y1, a.x2, a.y2, a.colour);
+    show_pointer();
+    draw_label(close_box_text, 103, 103, 119, 119);
+    // The title bar's fill covers the close box of the copy as well; it is
+    // drawn there again, or the main screen would come back without it.
+    draw_label(close_box_text, 103, 103 + SAVE_AREA_OFFSET, 119, 119 + SAVE_AREA_OFFSET);
+    text_align = 2;
+    for (const MenuLabel& l : menu_labels) {
+        draw_text(message_text(l.message), l.x, (int16_t)(l.y + SAVE_AREA_OFFSET), l.colour);
+    }
+    text_align = 1;
+    clip_y2 = (int16_t)(screen_height - 1);
+}
+
+void choose_language(const LanguageButton& language) {
+    snprintf(message_file_name, MESSAGE_FILE_NAME_SIZE, "%s", language.file_name);
+    release_catalogue();
+    if (load_catalogue(message_file_name) != 0) {
+        // Nothing can be shown on the graphic screen without texts: back
+        // to the console to say why the program ends.
+        set_text_mode();
+        console_printf(language.cannot_open, message_file_name);
+        exit_program(1);
+    }
+    write_config(config_file_name);
+    rewrite_menu_labels();
+    format_date(date_text);
+    draw_label(date_text, 300, 0, 529, 27);
+}
+
+}  // namespace
+
+void draw_settings_screen(void) {
+    draw_titled_panel(message_text(MSG_TITLE), 100, 100, 539, 379);
+    draw_label(close_box_text, 103, 103, 119, 119);
+    for (const LanguageButton& b : language_buttons) draw_label(message_text(b.message), b.x1, b.y1, b.x2, b.y2);
+    hide_pointer();
+    for (int i = 0; i < 3; i++) {
+        const LanguageButton& b = language_buttons[i];
+        draw_icon32(item_picture(frame_picture(FLAG_RECORD, (int16_t)i)), b.flag_x, b.flag_y, FLAG_ROWS);
+    }
+    show_pointer();
+}
+
+void run_settings_screen(void) {
+    draw_settings_screen();
+    for (;;) {
+        MouseState m = read_mouse();
+        poll_events(&m.x, &m.y, &m.buttons);
+        const LanguageButton* over = nullptr;
+        for (const LanguageButton& b : language_buttons) {
+            if (b.x1 < m.x && m.x < b.x2 && b.y1 < m.y && m.y < b.y2) {
+                over = &b;
+                break;
+            }
+        }
+        if (!over) {
+            clear_hint();
+            continue;
+        }
+        show_hint(over->message);
+        if (m.buttons && track_picture_button(over->x1, over->y1, over->x2, over->y2) == 1) {
+            choose_language(*over);
+            return;
+        }
+    }
+}
