@@ -201,8 +201,8 @@ static void draw_soldier_picture(const MenuButton& b)
     fill_ellipse((float)cx + 38, (float)top + 68, 16, 10, C_DKGREEN);
     draw_ellipse_outline((float)cx - 38, (float)top + 68, 16, 10, C_BLACK);
     draw_ellipse_outline((float)cx + 38, (float)top + 68, 16, 10, C_BLACK);
-    Point plate[5] = {pt(cx - 18, top + 62), pt(cx + 18, top + 62), pt(cx + 22, bottom),
-                      pt(cx - 22, bottom), pt(cx - 20, top + 80)};
+    Point plate[4] = {pt(cx - 18, top + 62), pt(cx + 18, top + 62), pt(cx + 22, bottom),
+                      pt(cx - 22, bottom)};
     draw_polygon(plate, 4, C_DKGREY, C_BLACK);
     draw_segment(cx - 16, top + 72, cx + 16, top + 72, C_GREY);
     draw_segment(cx - 17, top + 82, cx + 17, top + 82, C_GREY);
