@@ -1,14 +1,12 @@
 // The main-menu loop: hover hints and clicks on the game name box and the six
 // picture buttons of the title picture, and the about box in the bottom
 // right pixel.
+#include "editors/game_select.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
 #include "shell/events.h"
-
-// The game selection screen (editors).
-void run_game_selection(void);
 
 namespace {
 
