@@ -1,0 +1,174 @@
+// The program from the command line, in text mode: every option, the texts
+// it prints, the exit codes, and what it leaves on the disk. Answers to the
+// "hit any key" waits come on standard input.
+#include "e2e_util.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string ES = "ESPA\xA5OL.MSG";  // as the program names it, in code page 437
+const std::string EN = "ENGLISH.MSG";
+
+const std::string usage =
+    "\n  Usage:                Usar:\n"
+    "\nKORVADEN [/LOAD game_num] [/LANGUAGE language]\n"
+    "\n          /LOAD         load a saved game           cargar una partida salvada"
+    "\n             game_num   no. of saved game (1-10)    num. de partida (1-10)"
+    "\n          /LANGUAGE     select language             elegir el idioma"
+    "\n             language   the language you want       el idioma que desea usar"
+    "\n                        you've only 3 languages:    s\xC3\xB3lo hay tres idiomas:"
+    "\n                        English,  Espa\xC3\xB1ol  &  Deutsche"
+    "\n          /UNINSTALL    Remove KORVADEN from HD     Borrar KORVADEN del d. duro\n"
+    "\n          /MIRTALON     Install/uninstall Mirtalon  Instalar/desinst. Mirtalon\n";
+
+const std::string language_missing =
+    "\nYou must specify an availabe language, for instance /LANGUAGE ENGLISH\n"
+    "The language specified in KORVADEN.CFG will be set.               -Hit any key-\n"
+    "\nDebe especificar un idioma, por ejemplo /LANGUAGE ESPA\xC3\x91OL\n"
+    "Se utilizar\xC3\xA1 el indicado en KORVADEN.CFG                      -Pulse una tecla-\n";
+
+std::string cannot_open_catalogue(const std::string& name) {
+    return "No puedo abrir " + name + "\nUnable to open " + name + "\nError: No puedo abrir " + name +
+           "\nError: Unable to open " + name + "\nFehler: Kann " + name + " nicht oeffnen.\n";
+}
+
+class Console : public GameDir {};
+
+struct OptionCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    int code;
+    std::string config;  // KORVADEN.CFG afterwards; empty: none
+};
+
+TEST_F(Console, OptionsPrintTheirTextsAndEndWithTheirCodes) {
+    add_slot(3, "Third", 3, 4, 1999, 9, 5);
+    add_slot(5, "Too long", 1, 1, 1999, 0, 0, 1025);
+    const std::string es = spanish_file;
+    const std::string over_range = "\n" + message(es, 282) + "\n";
+    const std::string unreadable_4 = "\n" + formatted(es, 283, 4, 4) + "\n";
+    const std::string unreadable_10 = "\n" + formatted(es, 283, 10, 10) + "\n";
+    std::string too_long_5 = message(es, 147);
+    for (size_t p; (p = too_long_5.find('\r')) != std::string::npos;) too_long_5[p] = '\n';
+    char buffer[256];
+    snprintf(buffer, sizeof buffer, too_long_5.c_str(), "GAME_5\\SAVEINFO.DAT", 1025L);
+    too_long_5 = "\n" + std::string(buffer) + "\n" + formatted(es, 283, 5, 5) + "\n";
+    const std::string long_word(40, 'X');
+    const std::string long_language(36, 'E');
+
+    const OptionCase cases[] = {
+        {"help", {"/HELP"}, "", usage, 1, ""},
+        {"h in lower case", {"/h"}, "", usage, 1, ""},
+        {"question mark", {"/?"}, "", usage, 1, ""},
+        {"help first: nothing after it happens", {"/HELP", "/LANGUAGE", "english"}, "", usage, 1, ""},
+        {"unknown words change nothing", {"/X", "/LOAD3", "LOAD", "/HELP"}, "", usage, 1, ""},
+        {"language, then help", {"/language", "english", "/HELP"}, "", usage, 1, config_text(EN)},
+        {"language in mixed case", {"/LANGUAGE", "Deutsche", "/HELP"}, "", usage, 1, config_text("DEUTSCHE.MSG")},
+        {"language with an accented letter", {"/LANGUAGE", "espa\xC3\xB1ol", "/HELP"}, "", usage, 1,
+         config_text(ES)},
+        {"language that has no file", {"/LANGUAGE", "klingon", "/HELP"}, "",
+         cannot_open_catalogue("KLINGON.MSG"), 1, ""},
+        {"slot out of range above", {"/LOAD", "11", "/HELP"}, "k", over_range + usage, 1, ""},
+        {"slot out of range below", {"/LOAD", "-2", "/HELP"}, "k", over_range + usage, 1, ""},
+        {"empty slot", {"/LOAD", "4", "/HELP"}, "k", unreadable_4 + usage, 1, ""},
+        {"no digits is slot 10", {"/LOAD", "abc", "/HELP"}, "k", unreadable_10 + usage, 1, ""},
+        {"0 is slot 10", {"/load", "0", "/HELP"}, "", unreadable_10 + usage, 1, ""},
+        {"readable slot", {"/LOAD", "3", "/HELP"}, "", usage, 1, ""},
+        {"header too long for its buffer", {"/LOAD", "5", "/HELP"}, "k", too_long_5 + usage, 1, ""},
+        {"word too long", {long_word, "/HELP"}, "k",
+         "\nA word of the command line may have at most 39 characters: skipped. -Hit any key-\n"
+         "Una palabra de la l\xC3\xADnea de \xC3\xB3rdenes tiene 39 letras como mucho: se omite.\n" +
+             usage,
+         1, ""},
+        {"language name too long", {"/LANGUAGE", long_language, "/HELP"}, "k",
+         "\nA language name may have at most 35 characters; the language of KORVADEN.CFG stays.\n"
+         "El nombre de un idioma tiene 35 letras como mucho; se mantiene el de KORVADEN.CFG.\n"
+         "                                                    -Hit any key- -Pulse una tecla-\n" +
+             usage,
+         1, ""},
+        {"mirtalon", {"/MIRTALON"}, "",
+         "\nThis build of KORVADEN cannot install or remove Mirtalon yet; nothing was changed.\n", 0, ""},
+        {"uninstall", {"/uninstall"}, "",
+         "\nThis build of KORVADEN cannot uninstall itself yet; nothing was deleted.\n" + closing(es), 0, ""},
+        {"uninstall in the language chosen before", {"/LANGUAGE", "ENGLISH", "/UNINSTALL"}, "",
+         "\nThis build of KORVADEN cannot uninstall itself yet; nothing was deleted.\n" + closing(EN), 0,
+         config_text(EN)},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "KORVADEN.CFG");
+        RunResult r = run(c.args, "", c.input);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        if (c.config.empty()) {
+            EXPECT_FALSE(fs::exists(dir / "KORVADEN.CFG"));
+        } else {
+            EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), c.config);
+        }
+        EXPECT_EQ(new_files(), c.config.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"KORVADEN.CFG"});
+    }
+}
+
+TEST_F(Console, ConfigurationThatCannotBeWrittenIsToldOnTheConsole) {
+    fs::create_directory(dir / "KORVADEN.CFG");  // in the way of the file
+    RunResult r = run({"/LANGUAGE", "english", "/HELP"}, "", "k");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\n" + formatted(EN, 83, "KORVADEN.CFG") + "\n" + usage);
+    EXPECT_TRUE(fs::is_directory(dir / "KORVADEN.CFG"));
+    EXPECT_TRUE(fs::is_empty(dir / "KORVADEN.CFG"));
+}
+
+TEST_F(Console, StartUpFailuresEndWithTheirCodes) {
+    const std::string es = spanish_file;
+    Bytes font = read_bytes(data_dir / "TRAZO.FNT");
+    Bytes bad_font = font;
+    bad_font[0] ^= 0x20;  // one letter of the signature in the other case
+    struct FailureCase {
+        const char* what;
+        std::vector<std::string> env;
+        Bytes archive;  // empty: the whole one
+        bool remove_archive;
+        std::string config;
+        std::string out;
+        int code;
+    };
+    const FailureCase cases[] = {
+        {"no mouse driver", {"KORVADEN_MOUSE=none"}, {}, false, "",
+         "\n" + message(es, 0) + "\n" + message(es, 1) + "\n", 1},
+        {"no archive", {}, {}, true, "", formatted(es, 80, "KORVADEN.PAK"), 1},
+        {"no font in the archive", {}, archive_of_members("TRAZO.FNT"), false, "",
+         formatted(es, 143, "TRAZO.FNT", "KORVADEN.PAK"), 2},
+        {"font with a wrong signature", {}, archive_of_members("", {"TRAZO.FNT", bad_font}), false, "",
+         formatted(es, 143, "TRAZO.FNT", "KORVADEN.PAK"), 2},
+        {"no item catalogue", {}, archive_of_members("STORES.DAT"), false, "",
+         formatted(es, 143, "STORES.DAT", "KORVADEN.PAK"), 1},
+        {"no base table", {}, archive_of_members("BASE.DAT"), false, "",
+         formatted(es, 143, "BASE.DAT", "KORVADEN.PAK"), 1},
+        {"no graphics mode", {"KORVADEN_VIDEO=fail"}, {}, false, "", "\n" + message(es, 6) + "\n", 3},
+        {"no title picture", {}, archive_of_members("KORVADEN.PCX"), false, "",
+         formatted(es, 145, "KORVADEN.PCX", "KORVADEN.PAK"), 1},
+        {"message file of the configuration missing", {}, {}, false,
+         "FICHERO_MENSAJES = \"NADA.MSG\"\r\n", cannot_open_catalogue("NADA.MSG"), 1},
+        {"the English failure texts", {"KORVADEN_VIDEO=fail"}, {}, false, config_text(EN),
+         "\n" + message(EN, 6) + "\n", 3},
+    };
+    Bytes whole = read_bytes(dir / "KORVADEN.PAK");
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "KORVADEN.PAK");
+        if (!c.remove_archive) write_bytes(dir / "KORVADEN.PAK", c.archive.empty() ? whole : c.archive);
+        fs::remove(dir / "KORVADEN.CFG");
+        if (!c.config.empty()) write_text(dir / "KORVADEN.CFG", c.config);
+        RunResult r = run({}, "", "", c.env);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace
