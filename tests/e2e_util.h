@@ -213,7 +213,8 @@ protected:
 
     void TearDown() override {
         std::error_code ec;
-        if (!HasFailure()) fs::remove_all(dir, ec);
+        // A failed test keeps its directory for a look, so does KOR_KEEP_E2E=1.
+        if (!HasFailure() && !getenv("KOR_KEEP_E2E")) fs::remove_all(dir, ec);
     }
 
     // SAVEINFO.DAT of slot n: the name at offset 2, the date and time.
