@@ -79,7 +79,8 @@ int16_t archive_open(const char* file_name) {
     }
     archive_file = f;
     member_count = (uint16_t)count;
-    file_position = 0;
+    // The file stands right after the directory now.
+    file_position = 2 + (long)count * ARCHIVE_ENTRY_SIZE;
     return 0;
 }
 
@@ -140,4 +141,12 @@ void archive_close_entry(int16_t) {}
 
 uint16_t archive_member_count(void) {
     return member_count;
+}
+
+const char* archive_name(int16_t entry) {
+    return valid_entry(entry) ? names[entry] : "";
+}
+
+uint32_t archive_offset(int16_t entry) {
+    return valid_entry(entry) ? offsets[entry] : 0;
 }

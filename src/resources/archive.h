@@ -21,3 +21,7 @@ int16_t archive_read_block(void* destination, uint32_t count, int16_t entry);
 void archive_close_entry(int16_t entry);
 // Number of members of the open archive (0 when closed).
 uint16_t archive_member_count(void);
+// Name (as stored, NUL-terminated) and offset of an entry; "" and 0 for an
+// entry that does not exist.
+const char* archive_name(int16_t entry);
+uint32_t archive_offset(int16_t entry);
