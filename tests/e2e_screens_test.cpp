@@ -122,6 +122,25 @@ TEST_F(Screens, EscOnTheSettingsScreenLeavesTheFirstRunForNextTime) {
     EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config_text("DEUTSCHE.MSG"));
 }
 
+TEST_F(Screens, MenuWrittenByTheSettingsScreenMatchesTheNextStart) {
+    add_slots();
+    RunResult first = run({}, "wait 2\nclick 300 240\nwait 2\nkey 1\nwait 2\nmove 5 440\nwait 2\nshot first\nkey Esc\n");
+    EXPECT_EQ(first.code, 1);
+    RunResult next = run({"/LOAD", "1"}, "wait 2\nmove 5 440\nwait 2\nshot next\nkey Esc\n");
+    EXPECT_EQ(next.code, 1);
+    Shot a = shot("first"), b = shot("next");
+    EXPECT_EQ(a.at(103, 103), BLACK);  // the close box is back with the menu
+    EXPECT_EQ(a.crop(0, 0, 639, 479), b.crop(0, 0, 639, 479));
+}
+
+TEST_F(Screens, LanguageFileMissingWhenChosenEndsTheProgram) {
+    fs::remove(dir / "ENGLISH.MSG");
+    RunResult r = run({}, "wait 2\nclick 300 240\nwait 2\nkey Esc\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "No puedo abrir ENGLISH.MSG\nUnable to open ENGLISH.MSG\nError: Unable to open ENGLISH.MSG\n");
+    EXPECT_FALSE(fs::exists(dir / "KORVADEN.CFG"));
+}
+
 TEST_F(Screens, GameSelectionListsTheSlotsAndChoosesOne) {
     add_slots();
     add_config(EN);
