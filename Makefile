@@ -1,6 +1,6 @@
 # KORVADEN: build, run and test.
 #   make        build everything (program, tools, data, demo game directory)
-#   make run    build, then start the editor in build/demo/
+#   make run    build, then start the editor in build/demo/ (options in ARGS=...)
 #   make test   build, then run the whole test suite
 #   make test SANITIZE=1   the same, built with ASan and UBSan in build-san/
 
@@ -38,8 +38,10 @@ deps:
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_FLAGS); fi
 
+# The editor's own exit codes 0 to 3 (quit, Esc, font, graphics) are no
+# failure of make's. Options go in ARGS, e.g. make run ARGS="/LANGUAGE ENGLISH".
 run: all
-	cd $(BUILD)/demo && ../korvaden
+	@cd $(BUILD)/demo && ../korvaden $(ARGS); code=$$?; [ $$code -le 3 ] || exit $$code
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
