@@ -3,18 +3,10 @@
 
 #include "platform/platform.h"
 #include "savegame/gamefile.h"
-#include "screen/widgets.h"
-#include "shell/catalogue.h"
 
 namespace {
 
 int32_t funds_value = 0;
-
-void show_cannot_write(const char* path) {
-    char text[256];
-    format_message_text(text, sizeof text, 83, path, nullptr);
-    message_box(message_text(5), text, message_text(15));
-}
 
 // Copies the bytes of `from` after its first four into `to`; 0 when every
 // byte was read and written.

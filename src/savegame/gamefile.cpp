@@ -52,16 +52,28 @@ void format_too_long(char* out, size_t size, const char* path, long length) {
 
 }  // namespace
 
-void show_file_too_long(const char* path, long length) {
-    char text[256];
-    format_too_long(text, sizeof text, path, length);
+char last_game_file_message[256];
+
+void show_game_file_message(const char* text) {
+    snprintf(last_game_file_message, sizeof last_game_file_message, "%s", text);
     if (display_is_open()) {
         message_box(message_text(5), text, message_text(15));
     } else {
-        // Reading a slot header from the command line happens before the
-        // screen is set up: a box could be neither seen nor answered there.
+        // A slot header read for the command line, before the screen is set up.
         console_printf("\n%s\n", text);
     }
+}
+
+void show_file_too_long(const char* path, long length) {
+    char text[256];
+    format_too_long(text, sizeof text, path, length);
+    show_game_file_message(text);
+}
+
+void show_cannot_write(const char* path) {
+    char text[256];
+    format_message_text(text, sizeof text, 83, path, nullptr);
+    show_game_file_message(text);
 }
 
 int16_t load_game_file(const char* path, uint8_t* buffer, int32_t size, int32_t* length) {

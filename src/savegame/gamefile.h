@@ -39,9 +39,18 @@ extern int32_t craft_length;
 // bytes.
 void form_game_path(char* out, const char* dir, const char* name);
 
-// Shows message 147 (path and length) in a message box, or prints it on the
-// console while the screen is still in text mode.
+// Shows a failure of the game files in a message box (title message 5,
+// button message 15), or prints it on the console while the screen is still
+// in text mode, where a box could be neither seen nor answered. The text is
+// kept in last_game_file_message.
+void show_game_file_message(const char* text);
+extern char last_game_file_message[256];
+
+// Message 147 with the path and the length.
 void show_file_too_long(const char* path, long length);
+
+// Message 83 with the path: the file cannot be created or written.
+void show_cannot_write(const char* path);
 
 // Reads the file whole into buffer (size bytes). 0 read, *length set and the
 // bytes past it cleared; 1 the file cannot be opened or read; 2 it is longer

@@ -1,0 +1,145 @@
+// The funds in LIGLOB.DAT: reading them, and the rewrite through TEMP01.DAT
+// that never loses the old file.
+#include "savegame_test_util.h"
+
+#include "savegame/funds.h"
+
+namespace {
+
+using namespace savegame_test;
+
+const fs::path liglob = "GAME_1/LIGLOB.DAT";
+
+TEST_F(SaveDir, FundsAreWrittenLittleEndianAndTheRestIsKept) {
+    struct Case {
+        int32_t funds;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {-1, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {2147483647, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {(int32_t)0x80000000u, {0, 0, 0, 0x80}},
+        {1234567, {0x87, 0xD6, 0x12, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.funds);
+        Bytes file = varied_bytes(100, 61);
+        write_file(dir / liglob, file);
+        ASSERT_EQ(load_funds("GAME_1\\"), 0);
+        set_funds(c.funds);
+        ASSERT_EQ(save_funds("GAME_1\\"), 0);
+        Bytes expected = file;
+        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin());
+        EXPECT_EQ(read_file(dir / liglob), expected);
+        EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
+        ASSERT_EQ(load_funds("GAME_1\\"), 0);
+        int32_t read = 0;
+        get_funds(&read);
+        EXPECT_EQ(read, c.funds);
+    }
+}
+
+TEST_F(SaveDir, FundsRoundTripAtAnyLength) {
+    for (size_t n : {4u, 5u, 141u, 4099u, 100000u}) {
+        SCOPED_TRACE(n);
+        Bytes file = varied_bytes(n, (unsigned)n);
+        write_file(dir / liglob, file);
+        ASSERT_EQ(load_funds("GAME_1\\"), 0);
+        ASSERT_EQ(save_funds("GAME_1\\"), 0);
+        EXPECT_EQ(read_file(dir / liglob), file);
+    }
+}
+
+TEST_F(SaveDir, ShortFundsFileBecomesFourBytes) {
+    set_funds(0x11223344);
+    write_file(dir / liglob, {0xAA, 0xBB});
+    ASSERT_EQ(load_funds("GAME_1\\"), 0);
+    int32_t funds;
+    get_funds(&funds);
+    EXPECT_EQ(funds, 0x1122BBAA);  // only the bytes the file has are replaced
+    ASSERT_EQ(save_funds("GAME_1\\"), 0);
+    EXPECT_EQ(read_file(dir / liglob), (Bytes{0xAA, 0xBB, 0x22, 0x11}));
+}
+
+TEST_F(SaveDir, LeftoverTemporaryFileIsReplaced) {
+    write_file(dir / liglob, varied_bytes(50, 62));
+    write_file(dir / "GAME_1" / "temp01.dat", varied_bytes(5000, 63));
+    ASSERT_EQ(load_funds("GAME_1\\"), 0);
+    set_funds(5);
+    ASSERT_EQ(save_funds("GAME_1\\"), 0);
+    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
+    EXPECT_EQ(read_file(dir / liglob).size(), 50u);
+}
+
+TEST_F(SaveDir, FailedFundsSaveKeepsLiglob) {
+    struct Case {
+        DosFailOp op;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {DOS_FAIL_CREATE, 1}, {DOS_FAIL_OPEN_READ, 1}, {DOS_FAIL_WRITE, 2},
+        {DOS_FAIL_SYNC, 2},   {DOS_FAIL_CLOSE, 2},     {DOS_FAIL_RENAME, 3},
+    };
+    const Bytes file = varied_bytes(141, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        write_file(dir / liglob, file);
+        ASSERT_EQ(load_funds("GAME_1\\"), 0);
+        set_funds(-77);
+        dos_inject_failure(c.op, 1);
+        EXPECT_EQ(save_funds("GAME_1\\"), c.result);
+        dos_clear_failures();
+        EXPECT_EQ(read_file(dir / liglob), file);
+        EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
+    }
+    // The second write fails: the copy of the rest after the funds.
+    write_file(dir / liglob, file);
+    dos_inject_failure(DOS_FAIL_WRITE, 2);
+    EXPECT_EQ(save_funds("GAME_1\\"), 2);
+    dos_clear_failures();
+    EXPECT_EQ(read_file(dir / liglob), file);
+    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
+
+    fs::remove(dir / liglob);
+    EXPECT_EQ(save_funds("GAME_1\\"), 1);
+    EXPECT_TRUE(names_in(dir / "GAME_1").empty());
+}
+
+TEST_F(SaveDirWithMessages, FailedFundsSaveNamesTheFile) {
+    struct Case {
+        DosFailOp op;
+        const char* path;
+    };
+    const Case cases[] = {
+        {DOS_FAIL_CREATE, "GAME_1\\TEMP01.DAT"}, {DOS_FAIL_OPEN_READ, "GAME_1\\LIGLOB.DAT"},
+        {DOS_FAIL_SYNC, "GAME_1\\TEMP01.DAT"},   {DOS_FAIL_RENAME, "GAME_1\\LIGLOB.DAT"},
+    };
+    write_file(dir / liglob, varied_bytes(30, 66));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        last_game_file_message[0] = 0;
+        dos_inject_failure(c.op, 1);
+        EXPECT_NE(save_funds("GAME_1\\"), 0);
+        dos_clear_failures();
+        EXPECT_TRUE(contains(last_game_file_message, std::string("Cannot create ") + c.path)) << last_game_file_message;
+    }
+    last_game_file_message[0] = 0;
+    ASSERT_EQ(save_funds("GAME_1\\"), 0);
+    EXPECT_STREQ(last_game_file_message, "");
+}
+
+TEST_F(SaveDir, FundsReplaceLiglobUnderItsOwnName) {
+    write_file(dir / "game_1" / "liglob.dat", varied_bytes(20, 65));
+    ASSERT_EQ(chmod((dir / "game_1" / "liglob.dat").c_str(), 0600), 0);
+    ASSERT_EQ(load_funds("GAME_1\\"), 0);
+    set_funds(0);
+    ASSERT_EQ(save_funds("GAME_1\\"), 0);
+    EXPECT_EQ(names_in(dir / "game_1"), std::set<std::string>{"liglob.dat"});
+    Bytes saved = read_file(dir / "game_1" / "liglob.dat");
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), (Bytes{0, 0, 0, 0}));
+    struct stat st;
+    ASSERT_EQ(stat((dir / "game_1" / "liglob.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Helpers of the saved-game tests: a scratch directory that is the current
+// directory while a test runs, with the game-file buffers allocated; files
+// written and read there; saved games made by mkgame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "savegame/gamefile.h"
+#include "shell/catalogue.h"
+#include "shell/startup.h"
+
+namespace savegame_test {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+inline void write_file(const fs::path& path, const Bytes& bytes) {
+    fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+inline Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Varied bytes, none of them 0, different for each seed.
+inline Bytes varied_bytes(size_t length, unsigned seed) {
+    Bytes b(length);
+    uint32_t state = seed * 2654435761u + 12345u;
+    for (size_t i = 0; i < length; i++) {
+        state = state * 1103515245u + 12345u;
+        b[i] = (uint8_t)(1 + (state >> 16) % 255);
+    }
+    return b;
+}
+
+// The names in a directory.
+inline std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Writes a saved game with mkgame into dir; true when it succeeded.
+inline bool make_game(const fs::path& dir, unsigned seed) {
+    std::string command = std::string(KOR_BUILD_DIR "/tools/mkgame '") + dir.string() + "' " + std::to_string(seed);
+    return system(command.c_str()) == 0;
+}
+
+class SaveDir : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path old_cwd;
+    void SetUp() override {
+        char path[] = KOR_BUILD_DIR "/savegame-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(path));
+        dir = path;
+        old_cwd = fs::current_path();
+        fs::current_path(dir);
+        dos_clear_failures();
+        ASSERT_EQ(alloc_game_buffers(), 0);
+    }
+    void TearDown() override {
+        dos_clear_failures();
+        free_game_buffers();
+        fs::current_path(old_cwd);
+        fs::remove_all(dir);
+    }
+};
+
+// SaveDir with the English message file loaded, so that messages can be read.
+class SaveDirWithMessages : public SaveDir {
+protected:
+    void SetUp() override {
+        SaveDir::SetUp();
+        fs::copy_file(KOR_BUILD_DIR "/data/ENGLISH.MSG", dir / "ENGLISH.MSG");
+        ASSERT_EQ(load_catalogue("ENGLISH.MSG"), 0);
+        last_game_file_message[0] = 0;
+    }
+    void TearDown() override {
+        release_catalogue();
+        SaveDir::TearDown();
+    }
+};
+
+inline bool contains(const char* text, const std::string& part) {
+    return std::string(text).find(part) != std::string::npos;
+}
+
+}  // namespace savegame_test
