@@ -3,7 +3,7 @@
 # other slots absent, and the program's own files beside them. No
 # KORVADEN.CFG, so the first run opens the settings screen. `make run` starts
 # the program there.
-set(KOR_DEMO_SEEDS 1998 4077 31337)
+set(KOR_DEMO_SEEDS 1998 2001 2005)
 set(KOR_DEMO_GAME_FILES SAVEINFO.DAT SOLDIER.DAT BASE.DAT CRAFT.DAT LIGLOB.DAT)
 set(KOR_DEMO_OUTPUTS)
 foreach(slot RANGE 1 3)

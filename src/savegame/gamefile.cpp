@@ -59,8 +59,13 @@ void show_game_file_message(const char* text) {
     if (display_is_open()) {
         message_box(message_text(5), text, message_text(15));
     } else {
-        // A slot header read for the command line, before the screen is set up.
-        console_printf("\n%s\n", text);
+        // A slot header read for the command line, before the screen is set
+        // up. The box's line breaks become the console's.
+        char line[256];
+        snprintf(line, sizeof line, "%s", text);
+        for (char* p = line; *p; p++)
+            if (*p == '\r') *p = '\n';
+        console_printf("\n%s\n", line);
     }
 }
 

@@ -64,15 +64,16 @@ void put_text(Bytes& bytes, size_t at, size_t size, const char* text) {
 // ---------------------------------------------------------------------------
 // SAVEINFO.DAT: 40 bytes, the name at 2, the date and time from 28.
 
+// Short enough to leave room for the date in the game selection's rows.
 const char* const game_names[] = {
-    "Autumn campaign",  "Terror over Lagos", "Ironman, third try", "Before Cydonia",
-    "Second winter",    "Sectoid hunt",      "Budget crisis",      "Night raids",
-    "Europe holds",     "Last save"};
+    "Autumn 1999",   "Lagos terror", "Ironman 3",   "Pre-Cydonia", "Second winter",
+    "Sectoid hunt",  "Budget crisis", "Night raids", "Europe holds", "Last save"};
 
-Bytes make_saveinfo(void) {
+// Neighbouring seeds give games of different names.
+Bytes make_saveinfo(unsigned long long seed) {
     Bytes b(40);
     fill(b, 0, b.size());
-    put_text(b, 2, 26, game_names[pick(0, 9)]);
+    put_text(b, 2, 26, game_names[seed % 10]);
     put16(b, 28, pick(1999, 2000));
     b[30] = (uint8_t)pick(0, 11);  // month, 0 January
     b[32] = (uint8_t)pick(1, 28);
@@ -314,7 +315,7 @@ int main(int argc, char** argv) {
     }
 
     generator_state = seed * 0x2545F4914F6CDD1Dull + 1;
-    Bytes saveinfo = make_saveinfo();
+    Bytes saveinfo = make_saveinfo(seed);
     Bytes soldiers = make_soldiers();
     Bytes bases = make_bases();
     Bytes crafts = make_crafts();
