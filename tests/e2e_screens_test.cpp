@@ -301,6 +301,35 @@ TEST_F(Screens, KeysActAsAPressAndTheQuitQuestionAsks) {
     }
 }
 
+// A name that runs on past the date fields (the game stops it only at a NUL)
+// reaches the name box whole, whether the game is chosen on the screen or
+// with /LOAD.
+TEST_F(Screens, LongNameIsTheSameFromTheSelectionAndFromLoad) {
+    add_config(EN);
+    Bytes b(40, 0);
+    const char* name = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi";  // 35 characters, offsets 2 to 36
+    memcpy(b.data() + 2, name, strlen(name));
+    fs::create_directories(dir / "GAME_1");
+    write_bytes(dir / "GAME_1" / "SAVEINFO.DAT", b);
+    RunResult chosen = run({}, "wait 2\nkey 1\nwait 2\nmove 5 440\nwait 2\nshot chosen\nkey Esc\n");
+    EXPECT_EQ(chosen.code, 1);
+    RunResult loaded = run({"/LOAD", "1"}, "wait 2\nmove 5 440\nwait 2\nshot loaded\nkey Esc\n");
+    EXPECT_EQ(loaded.code, 1);
+    Shot c = shot("chosen"), l = shot("loaded");
+    EXPECT_EQ(c.crop(0, 0, 300, 27), l.crop(0, 0, 300, 27));
+    // All 35 letters are there: the ink reaches as wide as the whole name.
+    int left = 300, right = 0;
+    for (int y = 3; y <= 24; y++) {
+        for (int x = 3; x <= 297; x++) {
+            if (l.at(x, y) == BLACK) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_NEAR(right - left + 1, font_text_width(name), 2);
+}
+
 TEST_F(Screens, WaysOutAndTheirExitCodes) {
     add_slots();
     add_config(EN);

@@ -207,7 +207,7 @@ void choose_slot_option(const char* number_word) {
         console_printf("\n%s", text);
     } else if (length >= 0) {
         char name[GAME_NAME_SIZE];
-        result = read_slot_header(path, name, (int16_t)(n - 1));
+        result = read_slot_header_sized(path, name, GAME_NAME_SIZE, (int16_t)(n - 1));
         if (result == 0) {
             snprintf(current_save_dir, SAVE_DIR_SIZE, "GAME_%ld\\", n);
             snprintf(current_game_name, GAME_NAME_SIZE, "%s", name);
