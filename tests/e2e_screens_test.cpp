@@ -115,6 +115,11 @@ TEST_F(Screens, EscOnTheSettingsScreenLeavesTheFirstRunForNextTime) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing(spanish_file));
     EXPECT_FALSE(fs::exists(dir / "KORVADEN.CFG"));
+    // A press on a language let go outside it chooses nothing.
+    r = run({}, "wait 2\nmove 300 240\npress\nwait 2\nmove 300 400\nwait 2\nrelease\nwait 2\nkey Esc\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, closing(spanish_file));
+    EXPECT_FALSE(fs::exists(dir / "KORVADEN.CFG"));
     r = run({}, "wait 2\nshot again\nclick 300 295\nwait 2\nkey Esc\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing("DEUTSCHE.MSG"));
@@ -246,6 +251,31 @@ TEST_F(Screens, GameSelectionListsTheSlotsAndChoosesOne) {
 
     // Opened again with a game chosen, the bottom button reads "exit".
     EXPECT_NEAR(bottom_ink(shot("again")), font_text_width(message(EN, 16)), 2);
+}
+
+// A digit chooses its slot whether or not the slot holds a game: 0 is slot
+// 10, and an empty slot leaves the name box empty but is chosen all the same.
+TEST_F(Screens, DigitsChooseSlotsWhateverTheirState) {
+    add_slots();
+    add_config(EN);
+    RunResult loaded = run({"/LOAD", "10"}, "wait 2\nmove 5 440\nwait 2\nshot loaded\nkey Esc\n");
+    EXPECT_EQ(loaded.code, 1);
+    Shot l = shot("loaded");
+    struct Case { const char* key; bool named; };
+    const Case cases[] = {{"0", true}, {"2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("key ") + c.key);
+        RunResult r = run({}, std::string("wait 2\nkey ") + c.key + "\nwait 2\nmove 5 440\nwait 2\nshot chosen\nkey Esc\n");
+        EXPECT_EQ(r.code, 1);
+        Shot s = shot("chosen");
+        // The main menu is back: the selection closed with a slot chosen.
+        EXPECT_EQ(s.crop(100, 100, 539, 379), l.crop(100, 100, 539, 379));
+        if (c.named) {
+            EXPECT_EQ(s.crop(0, 0, 300, 27), l.crop(0, 0, 300, 27));
+        } else {
+            EXPECT_EQ(s.count(BLACK, 3, 3, 297, 24), 0) << "no name for an empty slot";
+        }
+    }
 }
 
 TEST_F(Screens, MainMenuHintsFollowThePointer) {

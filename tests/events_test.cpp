@@ -279,6 +279,37 @@ TEST_F(EventsTest, RedrawMainScreen) {
     EXPECT_EQ(clip_y2, 479);
 }
 
+TEST_F(EventsTest, PollsAndRepaintsGiveBackThePointerAsTheyFoundIt) {
+    fill_save_area();
+    struct Case {
+        const char* name;
+        std::function<void(void)> run;
+    } cases[] = {
+        {"clock with the pointer over the time box", [this] {
+             host_mouse_motion(600, 10);
+             clock_base_seconds += 1;
+             poll();
+         }},
+        {"clock with the pointer elsewhere", [this] {
+             host_mouse_motion(100, 300);
+             clock_base_seconds += 1;
+             poll(true);
+         }},
+        {"hint and clear", [] { show_hint(7); show_hint(8); clear_hint(); }},
+        {"restore", [] { restore_main_screen(100, 100, 539, 379); }},
+    };
+    for (int outer : {0, 1}) {
+        for (const Case& c : cases) {
+            if (outer) hide_pointer();
+            int level = host_mouse.hidden;
+            c.run();
+            EXPECT_EQ(host_mouse.hidden, level) << c.name << (outer ? " inside a hide" : "");
+            if (outer) show_pointer();
+            EXPECT_TRUE(mouse_driver_visible()) << c.name;
+        }
+    }
+}
+
 TEST_F(EventsTest, QuitQuestion) {
     struct Case {
         const char* name;

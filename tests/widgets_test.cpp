@@ -260,6 +260,49 @@ TEST_F(WidgetsTest, ScrollbarParts) {
     EXPECT_EQ(pixel(28, 192), 7);
 }
 
+TEST_F(WidgetsTest, EveryWidgetGivesBackThePointerAsItFoundIt) {
+    // Each hide is matched by a show, whether the text fits or not and
+    // whether the caller has hidden the pointer already.
+    const std::string wide = of_width(200);
+    struct Case {
+        const char* name;
+        std::function<void(void)> draw;
+    } cases[] = {
+        {"raised edges", [] { draw_raised_edges(10, 10, 50, 30); }},
+        {"sunken edges", [] { draw_sunken_edges(10, 10, 50, 30); }},
+        {"label", [] { draw_label("ab", 10, 10, 50, 30); }},
+        {"label too narrow", [&wide] { draw_label(wide.c_str(), 10, 10, 50, 30); }},
+        {"label bare", [] { draw_label_bare("ab", 10, 10, 50, 30); }},
+        {"button up", [] { draw_button_up("ab", 10, 10, 50, 30); }},
+        {"button up too narrow", [&wide] { draw_button_up(wide.c_str(), 10, 10, 50, 30); }},
+        {"button down", [] { draw_button_down("ab", 10, 10, 50, 30); }},
+        {"press and release picture", [] { press_picture(10, 10, 50, 30); release_picture(10, 10, 50, 30); }},
+        {"panel", [] { draw_titled_panel("ab", 10, 10, 150, 90); }},
+        {"panel too narrow", [&wide] { draw_titled_panel(wide.c_str(), 10, 10, 150, 90); }},
+        {"text box", [] { draw_text_box("ab", 10, 10, 150, 30); }},
+        {"byte box", [] { draw_byte_box(300, 10, 10, 150, 30); }},
+        {"scroll bar", [] { draw_vscrollbar(10, 10, 26, 200, 10, 20); }},
+        {"tracked button", [] { track_button("ab", 10, 10, 50, 30); }},
+        {"tracked picture button", [] { track_picture_button(10, 10, 50, 30); }},
+    };
+    for (int outer : {0, 1}) {
+        for (const Case& c : cases) {
+            host_mouse_motion(30, 20);
+            if (outer) hide_pointer();
+            int level = host_mouse.hidden;
+            c.draw();
+            EXPECT_EQ(host_mouse.hidden, level) << c.name << (outer ? " inside a hide" : "");
+            if (outer) show_pointer();
+            EXPECT_TRUE(mouse_driver_visible()) << c.name;
+        }
+    }
+    // The message box, closed by its button.
+    mouse(320, 270, 1);
+    mouse(320, 270, 0);
+    message_box("T", "x", "OK");
+    EXPECT_EQ(host_mouse.hidden, 0);
+}
+
 // --- press tracking --------------------------------------------------------
 
 // The look of a tracked button from its inner top left pixel: 8 pressed,
