@@ -68,6 +68,9 @@ TEST_F(Mouse, KeyWaitingDoesNotConsume) {
     host_push_key(SCAN_UP, 0);
     EXPECT_EQ(read_key_no_echo(), 0);
     EXPECT_EQ(read_key_no_echo(), SCAN_UP);
+    host_push_key(0, 0xE0);  // a typed alpha is a character, not the start of an extended key
+    EXPECT_EQ(read_key_no_echo(), 0xE0);
+    EXPECT_EQ(key_waiting(), 0);
 }
 
 // The arrow drawn over a white screen: colour-0 outline, colour-15 body,

@@ -250,7 +250,9 @@ int read_key_no_echo(void) {
     }
     uint16_t word = bios_read_key();
     int character = word & 0xFF;
-    if (character == 0 || character == 0xE0) {
+    // Both backends give extended keys with character code 0; 0xE0 is a
+    // typed character here (alpha in code page 437).
+    if (character == 0) {
         pending_scan = word >> 8;
         return 0;
     }
