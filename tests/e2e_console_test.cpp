@@ -123,6 +123,40 @@ TEST_F(Console, ConfigurationThatCannotBeWrittenIsToldOnTheConsole) {
     EXPECT_TRUE(fs::is_empty(dir / "KORVADEN.CFG"));
 }
 
+// A message file edited by hand may ask for more texts than a message is
+// given: the extra placeholders stay empty.
+TEST_F(Console, MessagesWithMorePlaceholdersThanTextsStayEmpty) {
+    std::vector<std::string> texts;
+    std::string current;
+    for (uint8_t c : read_bytes(dir / "ENGLISH.MSG")) {
+        if (c == 0) {
+            texts.push_back(current);
+            current.clear();
+        } else {
+            current.push_back((char)c);
+        }
+    }
+    texts.at(80) = "open %s and %s";
+    texts.at(83) = "create %s and %s";
+    std::string file;
+    for (const std::string& t : texts) file += t + std::string(1, '\0');
+    write_text(dir / "EDITED.MSG", file);
+
+    write_text(dir / "KORVADEN.CFG", config_text("EDITED.MSG"));
+    Bytes archive = read_bytes(dir / "KORVADEN.PAK");
+    fs::remove(dir / "KORVADEN.PAK");
+    RunResult r = run({}, "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "open KORVADEN.PAK and ");
+    write_bytes(dir / "KORVADEN.PAK", archive);
+
+    fs::remove(dir / "KORVADEN.CFG");
+    fs::create_directory(dir / "KORVADEN.CFG");  // in the way of the file
+    r = run({"/LANGUAGE", "edited", "/HELP"}, "", "k");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\ncreate KORVADEN.CFG and \n" + usage);
+}
+
 TEST_F(Console, StartUpFailuresEndWithTheirCodes) {
     const std::string es = spanish_file;
     Bytes font = read_bytes(data_dir / "TRAZO.FNT");

@@ -74,8 +74,8 @@ const char* const usage_text[] = {
 };
 
 // Fills a message whose placeholders (%s, %d, %ld and the like, in any
-// width) take the given texts in order; a placeholder beyond them stays
-// empty. Safe whatever the message file holds.
+// width) take the given texts in order; a placeholder beyond them, or one
+// whose text is null, stays empty. Safe whatever the message file holds.
 void format_with_texts(char* out, size_t size, int16_t message, const char* const* texts, int count) {
     size_t n = 0;
     int next = 0;
@@ -92,7 +92,7 @@ void format_with_texts(char* out, size_t size, int16_t message, const char* cons
         const char* q = p + 1;
         while (*q && strchr("-+ #0123456789.hlz", *q)) q++;
         if (!*q) break;
-        if (next < count) {
+        if (next < count && texts[next]) {
             for (const char* t = texts[next]; *t && n + 1 < size; t++) out[n++] = *t;
         }
         next++;
