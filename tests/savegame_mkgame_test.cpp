@@ -40,7 +40,8 @@ void expect_filled(const Bytes& file, size_t record_size, const std::vector<int>
 }
 
 TEST_F(SaveDir, MkgameMakesAPlausibleGame) {
-    for (unsigned seed : {1u, 1998u, 2001u, 2005u}) {
+    // Seed 434 draws no construction at all and must get one all the same.
+    for (unsigned seed : {1u, 434u, 1998u, 2001u, 2005u}) {
         SCOPED_TRACE(seed);
         fs::remove_all(dir / "GAME_1");
         ASSERT_TRUE(make_game(dir / "GAME_1", seed));

@@ -75,6 +75,10 @@ protected:
         old_cwd = fs::current_path();
         fs::current_path(dir);
         dos_clear_failures();
+        // The game files are used here as in text mode: their messages go to
+        // the console, not into a box that would wait for a click. A screen
+        // test run before in the same process may have left a display open.
+        close_display();
         ASSERT_EQ(alloc_game_buffers(), 0);
     }
     void TearDown() override {

@@ -230,6 +230,23 @@ Bytes make_bases(void) {
             b[at] = 0;  // no name: the record is unused
         }
     }
+    // A game always has something under construction. When the draws gave
+    // none, one facility of the last base (not its lift or hangar) is still
+    // being built; no number is drawn for it, so the files made after this
+    // one stay as they were.
+    bool building = false;
+    for (int i = 0; i < count; i++)
+        for (int c = 0; c < 36; c++) building = building || b[(size_t)i * BASE_SIZE + 58 + c] != 0;
+    if (!building) {
+        size_t at = (size_t)(count - 1) * BASE_SIZE;
+        for (int c = 35; c >= 0; c--) {
+            int kind = b[at + 22 + c];
+            if (kind != 255 && kind != 0 && (kind < 16 || kind > 19)) {
+                b[at + 58 + c] = 12;
+                break;
+            }
+        }
+    }
     return b;
 }
 
