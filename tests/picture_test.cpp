@@ -176,11 +176,12 @@ TEST_F(PictureTest, RefusesDamagedImageData) {
     PcxSpec s;
     s.width = 640, s.height = 4;
     Bytes whole = solid_pcx(s, colour_15);
-    // Ending inside the last row: the rows above it are on the screen.
+    // Ending inside plane 3 of the last row: the rows above it are on the
+    // screen, and so are the three plane lines of the last row before the cut.
     Bytes cut(whole.begin(), whole.end() - 3);
     EXPECT_EQ(load(cut, 0, 50), 255);
     EXPECT_EQ(count_colour(15, 50, 52), 640 * 3);
-    EXPECT_EQ(count_colour(15, 53, 53), 0);
+    EXPECT_EQ(count_colour(7, 53, 53), 640);
     archive_close();
 
     // A count byte as the very last byte.
@@ -194,8 +195,10 @@ TEST_F(PictureTest, RefusesDamagedImageData) {
     Bytes overflow = pcx_header(s);
     for (int i = 0; i < 5; i++) overflow.insert(overflow.end(), {0xFF, 0xAA});  // 5 x 63 = 315 bytes
     overflow.insert(overflow.end(), {0xFF, 0xAA});
+    // Planes 0 to 2 were complete before the refused run; plane 3 is not written.
     EXPECT_EQ(load(overflow, 0, 200), 5);
-    EXPECT_EQ(count_colour(0), 640 * 819);
+    EXPECT_EQ(count_colour(7, 200, 200), 320);
+    EXPECT_EQ(count_colour(0), 640 * 819 - 320);
 }
 
 TEST_F(PictureTest, NeverWritesOutsideThePlanes) {

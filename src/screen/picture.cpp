@@ -29,11 +29,18 @@ void write_plane_line(const uint8_t* bytes, int plane, int count, long row, int 
     }
 }
 
-// Decodes one row into `row` (4 * n bytes). 0 done; 255 the member ended;
+// Decodes one row into `row` (4 * n bytes) and writes each plane line to
+// screen row `screen_row` as soon as it is complete, so that a row cut short
+// keeps the planes decoded before the cut. 0 done; 255 the member ended;
 // 5 a run reaches past the row's end.
-uint8_t decode_row(int16_t entry, uint8_t* row, int n) {
-    int end = 4 * n, filled = 0;
-    while (filled < end) {
+uint8_t decode_row(int16_t entry, uint8_t* row, int n, long screen_row, int column) {
+    int end = 4 * n, filled = 0, written = 0;
+    while (written < 4) {
+        while (written < 4 && filled >= (written + 1) * n) {
+            write_plane_line(row + written * n, written, n, screen_row, column);
+            written++;
+        }
+        if (written == 4) break;
         int16_t b = archive_read_byte(entry);
         if (b < 0) return 255;
         int count = 1;
@@ -79,9 +86,8 @@ uint8_t load_picture(const char* name, int16_t x, int16_t y, uint8_t* palette) {
     for (int i = 0; i < PALETTE_BYTES; i++) palette[i] = header[16 + i] / 4;
     int column = x / 8;
     for (int r = 0; r < height; r++) {
-        result = decode_row(entry, row, n);
+        result = decode_row(entry, row, n, (long)y + r, column);
         if (result != 0) break;
-        for (int p = 0; p < 4; p++) write_plane_line(row + p * n, p, n, (long)y + r, column);
     }
     archive_close_entry(entry);
     free(row);
