@@ -73,6 +73,20 @@ TEST_F(Mouse, KeyWaitingDoesNotConsume) {
     EXPECT_EQ(key_waiting(), 0);
 }
 
+TEST_F(Mouse, KeystrokeBufferKeepsFifteenKeysInOrder) {
+    while (key_waiting()) read_key_no_echo();
+    for (int i = 0; i < 16; i++) host_push_key(0x10, (uint8_t)('a' + i));  // the 16th is lost
+    uint16_t word = 0;
+    ASSERT_EQ(bios_peek_key(&word), 1);
+    EXPECT_EQ(word, 0x1000 | 'a');
+    std::string typed;
+    while (key_waiting()) typed += (char)read_key_no_echo();
+    EXPECT_EQ(typed, "abcdefghijklmno");
+    // Room again once read.
+    host_push_key(0x10, 'z');
+    EXPECT_EQ(read_key_no_echo(), 'z');
+}
+
 // The arrow drawn over a white screen: colour-0 outline, colour-15 body,
 // everything outside the mask untouched.
 TEST_F(Mouse, ArrowIsDrawnByTheMaskRule) {
