@@ -2,6 +2,8 @@
 // that fails.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +159,12 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
         for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
         EXPECT_EQ(files, 1);
     }
+    // A read-only file cannot be written, so it stays as it was.
+    write("KORVADEN.CFG", old);
+    ASSERT_EQ(chmod((dir / "KORVADEN.CFG").c_str(), 0444), 0);
+    EXPECT_EQ(write_config_file("KORVADEN.CFG"), 1);
+    EXPECT_EQ(read("KORVADEN.CFG"), old);
+    ASSERT_EQ(chmod((dir / "KORVADEN.CFG").c_str(), 0644), 0);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ protected:
         reset_pointer_state();
         ASSERT_EQ(detect_mouse(), 2);
     }
+    // Back to text mode, so that tests run after these in the same process
+    // find no screen open.
+    void TearDown() override { set_text_mode(); }
 };
 
 TEST_F(Mouse, HideCountNests) {
@@ -146,6 +149,7 @@ protected:
         ASSERT_EQ(archive_open(dos), 0);
     }
     void TearDown() override {
+        Mouse::TearDown();
         archive_close();
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);

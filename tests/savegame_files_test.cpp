@@ -1,6 +1,8 @@
 // The game files as whole images: load and save give back every byte, files
 // too long for their buffers are refused, and a save that fails at any step
 // leaves the old file as it was with no temporary file behind.
+#include <map>
+
 #include "savegame_test_util.h"
 
 #include "savegame/bases.h"
@@ -138,6 +140,42 @@ TEST_F(SaveDir, SaveReplacesTheOldFileUnderItsOwnNameAndPermissions) {
         struct stat st;
         ASSERT_EQ(stat((dir / "game_1" / lower).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+}
+
+// A game file without any write permission (DOS's read-only attribute)
+// could not be created anew in its place, so no save replaces it.
+TEST_F(SaveDir, ReadOnlyFilesAreNotReplaced) {
+    ASSERT_TRUE(make_game(dir / "GAME_3", 5));
+    const fs::path game = dir / "GAME_3";
+    struct Case {
+        const char* file;
+        int16_t (*save)(const char*);
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"SOLDIER.DAT", save_soldiers, 1}, {"BASE.DAT", save_bases, 1}, {"CRAFT.DAT", save_crafts, 1},
+        {"BASE.DAT", save_bases_and_crafts, 1}, {"CRAFT.DAT", save_bases_and_crafts, 1},
+        {"LIGLOB.DAT", save_funds, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(load_soldiers("GAME_3\\"), 0);
+        ASSERT_EQ(load_bases("GAME_3\\"), 0);
+        ASSERT_EQ(load_crafts("GAME_3\\"), 0);
+        ASSERT_EQ(load_funds("GAME_3\\"), 0);
+        soldier_buffer[0] ^= 1;
+        base_buffer[0] ^= 1;
+        craft_buffer[0] ^= 1;
+        set_funds(12345);
+        std::map<std::string, Bytes> before;
+        for (const char* f : {"SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"}) before[f] = read_file(game / f);
+        const std::set<std::string> names = names_in(game);
+        ASSERT_EQ(chmod((game / c.file).c_str(), 0444), 0);
+        EXPECT_EQ(c.save("GAME_3\\"), c.result);
+        ASSERT_EQ(chmod((game / c.file).c_str(), 0644), 0);
+        for (const auto& [f, bytes] : before) EXPECT_EQ(read_file(game / f), bytes) << f;
+        EXPECT_EQ(names_in(game), names);
     }
 }
 

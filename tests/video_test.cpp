@@ -24,6 +24,7 @@ Points pixels_of(int c, int w = 64, int h = 64) {
 class Video : public ::testing::Test {
 protected:
     void SetUp() override { start_clean_screen(); }
+    void TearDown() override { set_text_mode(); }
 };
 
 TEST_F(Video, ModeSetsStateAndRefusesOtherModes) {

@@ -201,6 +201,13 @@ int dos_file_exists(const char* path) {
     return stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
+int dos_file_read_only(const char* path) {
+    std::string host = resolve(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? 1 : 0;
+}
+
 int dos_copy_permissions(const char* from, const char* to) {
     std::string a = resolve(from);
     std::string b = resolve(to);

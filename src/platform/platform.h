@@ -160,6 +160,9 @@ int dos_chdir(const char* path);
 // Length of a file by name; -1 when it cannot be opened.
 long dos_file_length(const char* path);
 int dos_file_exists(const char* path);
+// 1 when the file exists and nobody may write it (no write permission at
+// all: the read-only attribute of a DOS file).
+int dos_file_read_only(const char* path);
 // Gives `to` the permission bits of `from`; 0 ok (also when `from` is missing).
 int dos_copy_permissions(const char* from, const char* to);
 // The name an existing file has on disk, in code page 437 (the last path

@@ -56,6 +56,11 @@ int16_t save_funds(const char* dir) {
     form_game_path(path, dir, "LIGLOB.DAT");
     form_game_path(temp_path, dir, "TEMP01.DAT");
 
+    // A read-only LIGLOB.DAT cannot be replaced: refuse before anything is written.
+    if (dos_file_read_only(path)) {
+        show_cannot_write(path);
+        return 3;
+    }
     DosFile* temp = dos_open(temp_path, "wb");
     if (!temp) {
         show_cannot_write(temp_path);

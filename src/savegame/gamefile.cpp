@@ -119,6 +119,9 @@ void remove_temp_file(const char* path) {
 }
 
 int16_t write_temp_file(const char* temp_path, const char* path, const uint8_t* bytes, int32_t length) {
+    // A read-only game file stays as it is: it could not be created anew
+    // in its place, so it is not replaced either.
+    if (dos_file_read_only(path)) return SAVE_NOT_CREATED;
     DosFile* file = dos_open(temp_path, "wb");
     if (!file) return SAVE_NOT_CREATED;
     bool ok = true;

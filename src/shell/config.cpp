@@ -188,6 +188,7 @@ int16_t write_config_file(const char* file_name) {
                           message_file_name, max_soldier_value, max_soldier_changing_value, random_range);
     if (length < 0 || (size_t)length >= sizeof text) return 1;
 
+    if (dos_file_read_only(file_name)) return 1;  // it cannot be written, so it stays
     char temporary[CONFIG_TOKEN_SIZE];
     temporary_name(file_name, temporary, sizeof temporary);
     DosFile* file = dos_open(temporary, "wb");
