@@ -12,46 +12,6 @@ void form_game_path(char* out, const char* dir, const char* name) {
     snprintf(out, GAME_PATH_SIZE, "%s%s", dir, name);
 }
 
-namespace {
-
-void append_text(char* out, size_t size, size_t* n, const char* text) {
-    for (; *text && *n + 1 < size; text++) out[(*n)++] = *text;
-}
-
-// Message 147 with its %s filled by the path and its number placeholder by
-// the length. Only these two are filled; anything else is copied as it
-// stands, so a damaged message file cannot make it read what is not there.
-void format_too_long(char* out, size_t size, const char* path, long length) {
-    char number[24];
-    snprintf(number, sizeof number, "%ld", length);
-    bool path_done = false;
-    bool number_done = false;
-    size_t n = 0;
-    for (const char* p = message_text(147); *p && n + 1 < size; p++) {
-        if (p[0] == '%' && p[1] == 's' && !path_done) {
-            append_text(out, size, &n, path);
-            path_done = true;
-            p++;
-        } else if (p[0] == '%' && p[1] == 'l' && (p[2] == 'd' || p[2] == 'i') && !number_done) {
-            append_text(out, size, &n, number);
-            number_done = true;
-            p += 2;
-        } else if (p[0] == '%' && (p[1] == 'd' || p[1] == 'i') && !number_done) {
-            append_text(out, size, &n, number);
-            number_done = true;
-            p++;
-        } else if (p[0] == '%' && p[1] == '%') {
-            out[n++] = '%';
-            p++;
-        } else {
-            out[n++] = *p;
-        }
-    }
-    out[n] = 0;
-}
-
-}  // namespace
-
 char last_game_file_message[256];
 
 void show_game_file_message(const char* text) {
@@ -70,8 +30,11 @@ void show_game_file_message(const char* text) {
 }
 
 void show_file_too_long(const char* path, long length) {
+    char number[24];
+    snprintf(number, sizeof number, "%ld", length);
+    const char* texts[2] = {path, number};
     char text[256];
-    format_too_long(text, sizeof text, path, length);
+    format_message_texts(text, sizeof text, 147, texts, 2);
     show_game_file_message(text);
 }
 

@@ -117,6 +117,32 @@ void format_message_text(char* out, size_t size, int16_t k, const char* first, c
     out[n] = 0;
 }
 
+void format_message_texts(char* out, size_t size, int16_t k, const char* const* texts, int count) {
+    if (size == 0) return;
+    size_t n = 0;
+    int next = 0;
+    for (const char* p = message_text(k); *p && n + 1 < size; p++) {
+        if (*p != '%') {
+            out[n++] = *p;
+            continue;
+        }
+        if (p[1] == '%') {
+            out[n++] = '%';
+            p++;
+            continue;
+        }
+        const char* q = p + 1;
+        while (*q && strchr("-+ #0123456789.hlz", *q)) q++;
+        if (!*q) break;
+        if (next < count && texts[next]) {
+            for (const char* t = texts[next]; *t && n + 1 < size; t++) out[n++] = *t;
+        }
+        next++;
+        p = q;
+    }
+    out[n] = 0;
+}
+
 void format_date(char* buffer) {
     int day_of_week, day, month, year;
     get_host_date(&day_of_week, &day, &month, &year);

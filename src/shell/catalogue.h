@@ -19,6 +19,10 @@ const char* message_text(int16_t k);
 // sequence is copied as it stands, so a damaged message file cannot make it
 // read arguments that were not given.
 void format_message_text(char* out, size_t size, int16_t k, const char* first, const char* second);
+// Message k with each placeholder (%s, %d, %ld, with any flags and width)
+// replaced by the next of `count` texts, in order (%% gives %), cut to fit
+// out. A placeholder beyond the texts, or whose text is null, stays empty.
+void format_message_texts(char* out, size_t size, int16_t k, const char* const* texts, int count);
 // The current date as text (weekday, day, month name, year), into 80 bytes.
 void format_date(char* buffer);
 // The current time of day as "HH:MM:SS".

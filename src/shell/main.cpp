@@ -73,38 +73,10 @@ const char* const usage_text[] = {
     "\n          /MIRTALON     Install/uninstall Mirtalon  Instalar/desinst. Mirtalon\n",
 };
 
-// Fills a message whose placeholders (%s, %d, %ld and the like, in any
-// width) take the given texts in order; a placeholder beyond them, or one
-// whose text is null, stays empty. Safe whatever the message file holds.
-void format_with_texts(char* out, size_t size, int16_t message, const char* const* texts, int count) {
-    size_t n = 0;
-    int next = 0;
-    for (const char* p = message_text(message); *p && n + 1 < size; p++) {
-        if (*p != '%') {
-            out[n++] = *p;
-            continue;
-        }
-        if (p[1] == '%') {
-            out[n++] = '%';
-            p++;
-            continue;
-        }
-        const char* q = p + 1;
-        while (*q && strchr("-+ #0123456789.hlz", *q)) q++;
-        if (!*q) break;
-        if (next < count && texts[next]) {
-            for (const char* t = texts[next]; *t && n + 1 < size; t++) out[n++] = *t;
-        }
-        next++;
-        p = q;
-    }
-    out[n] = 0;
-}
-
 void print_formatted(int16_t message, const char* first, const char* second) {
     char text[256];
     const char* texts[2] = {first, second};
-    format_with_texts(text, sizeof text, message, texts, 2);
+    format_message_texts(text, sizeof text, message, texts, 2);
     console_write(text);
 }
 
@@ -200,7 +172,7 @@ void choose_slot_option(const char* number_word) {
         snprintf(size_text, sizeof size_text, "%ld", length);
         char text[256];
         const char* texts[2] = {path, size_text};
-        format_with_texts(text, sizeof text, MSG_TOO_LONG, texts, 2);
+        format_message_texts(text, sizeof text, MSG_TOO_LONG, texts, 2);
         for (char* p = text; *p; p++) {
             if (*p == '\r') *p = '\n';
         }
