@@ -35,6 +35,21 @@ void BM_ExpandScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandScreen);
 
+// The portable way alone (processors without SSSE3), rows only.
+void BM_ExpandScreenPlain(benchmark::State& state) {
+    prepare_screen();
+    std::vector<uint32_t> out(640 * 480);
+    uint32_t argb[16];
+    for (int i = 0; i < 16; i++) argb[i] = 0xFF000000u | (uint32_t)i * 0x101010u;
+    for (auto _ : state) {
+        expand_screen_argb_by(0, out.data(), 640, argb);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * 640 * 480 * 4);
+}
+BENCHMARK(BM_ExpandScreenPlain);
+
 void BM_MemcpyFrame(benchmark::State& state) {
     std::vector<uint32_t> in(640 * 480, 0x12345678u), out(640 * 480);
     for (auto _ : state) {
