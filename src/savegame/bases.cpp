@@ -55,14 +55,11 @@ void set_base_byte(int16_t base, int16_t offset, int16_t value) {
 }
 
 int16_t get_base_word(int16_t base, int16_t offset) {
-    const uint8_t* p = base_field(base, offset);
-    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
+    return get_field_word(base_field(base, offset));
 }
 
 void set_base_word(int16_t base, int16_t offset, int16_t value) {
-    uint8_t* p = base_field(base, offset);
-    p[0] = (uint8_t)((uint16_t)value & 0xFF);
-    p[1] = (uint8_t)((uint16_t)value >> 8);
+    set_field_word(base_field(base, offset), value);
 }
 
 int16_t save_bases(const char* dir) {

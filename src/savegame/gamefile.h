@@ -39,6 +39,15 @@ extern int32_t craft_length;
 // bytes.
 void form_game_path(char* out, const char* dir, const char* name);
 
+// A 16-bit field of a record, little-endian.
+inline int16_t get_field_word(const uint8_t* p) {
+    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
+}
+inline void set_field_word(uint8_t* p, int16_t value) {
+    p[0] = (uint8_t)((uint16_t)value & 0xFF);
+    p[1] = (uint8_t)((uint16_t)value >> 8);
+}
+
 // Shows a failure of the game files in a message box (title message 5,
 // button message 15), or prints it on the console while the screen is still
 // in text mode, where a box could be neither seen nor answered. The text is

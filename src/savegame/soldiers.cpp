@@ -65,14 +65,11 @@ void set_soldier_byte(int16_t soldier, int16_t offset, int16_t value) {
 }
 
 int16_t get_soldier_word(int16_t soldier, int16_t offset) {
-    const uint8_t* p = soldier_field(soldier, offset);
-    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
+    return get_field_word(soldier_field(soldier, offset));
 }
 
 void set_soldier_word(int16_t soldier, int16_t offset, int16_t value) {
-    uint8_t* p = soldier_field(soldier, offset);
-    p[0] = (uint8_t)((uint16_t)value & 0xFF);
-    p[1] = (uint8_t)((uint16_t)value >> 8);
+    set_field_word(soldier_field(soldier, offset), value);
 }
 
 int16_t save_soldiers(const char* dir) {
