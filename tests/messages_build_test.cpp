@@ -2,6 +2,7 @@
 // faulty sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,7 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
 
     std::vector<std::string> texts = split_texts(file);
     ASSERT_GE(texts.size(), 439u);
-    EXPECT_LE(texts.size(), 449u);
+    EXPECT_LE(texts.size(), (size_t)CATALOGUE_ENTRIES - 1);
     for (int k = 0; k <= 438; k++)
         EXPECT_FALSE(texts[k].empty()) << "message " << k;
 
@@ -199,21 +200,55 @@ std::string make_fixture_font()
     return font;
 }
 
+// The placeholders of each number that has them in the real role table,
+// as a text ("%s%ld"), and the highest number of the table.
+std::map<int, std::string> role_formats(int* last)
+{
+    std::map<int, std::string> formats;
+    *last = -1;
+    std::ifstream in(fs::path(KOR_SOURCE_DIR) / "data" / "messages" / "roles.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line[0] == ' ')
+            continue;
+        size_t gap = line.find_first_of(" \t");
+        std::string numbers = line.substr(0, gap);
+        size_t start = line.find_first_not_of(" \t", gap);
+        std::string format = line.substr(start, line.find_first_of(" \t", start) - start);
+        for (size_t at = 0; at < numbers.size();) {
+            size_t comma = numbers.find(',', at);
+            std::string piece = numbers.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            size_t dash = piece.find('-');
+            int from = std::stoi(piece.substr(0, dash));
+            int to = dash == std::string::npos ? from : std::stoi(piece.substr(dash + 1));
+            for (int k = from; k <= to; k++) {
+                if (format != "-")
+                    formats[k] = format;
+                *last = std::max(*last, k);
+            }
+            at = comma == std::string::npos ? numbers.size() : comma + 1;
+        }
+    }
+    return formats;
+}
+
 // A source that the real role table accepts: one short text per number, with
 // the placeholders that the program fills.
 std::map<int, std::string> make_good_texts()
 {
+    int last;
+    std::map<int, std::string> formats = role_formats(&last);
     std::map<int, std::string> texts;
-    for (int k = 0; k <= 438; k++)
+    for (int k = 0; k <= last; k++) {
         texts[k] = "T";
+        auto it = formats.find(k);
+        if (it == formats.end())
+            continue;
+        for (size_t at = it->second.find('%'); at != std::string::npos; at = it->second.find('%', at + 1))
+            texts[k] += " " + it->second.substr(at, it->second.find('%', at + 1) - at);
+    }
     texts[33] = "Y";
     texts[34] = "N";
-    texts[80] = "A %s";
-    texts[83] = "A %s";
-    texts[143] = "A %s %s";
-    texts[145] = "A %s %s";
     texts[147] = "A %s\\r%ld";
-    texts[283] = "A %d %d";
     return texts;
 }
 
@@ -263,7 +298,7 @@ TEST_F(MessageBuilder, BuildsAGoodSource)
     std::string errors;
     ASSERT_EQ(0, build(source_of(make_good_texts()), &errors)) << errors;
     std::vector<std::string> texts = split_texts(read_file(dir / "OUT.MSG"));
-    ASSERT_EQ(439u, texts.size());
+    ASSERT_EQ(make_good_texts().size(), texts.size());
     EXPECT_EQ("A %s\r%ld", texts[147]);
     EXPECT_FALSE(fs::exists(dir / "OUT.MSG.tmp"));
 }
@@ -305,15 +340,15 @@ TEST_P(MessageBuilderFaults, RefusesTheSourceAndWritesNothing)
 const FaultCase fault_cases[] = {
     {"missing", 200, nullptr, nullptr, "message 200: missing"},
     {"duplicate", -1, nullptr, "200 \"again\"\n", "message 200: duplicate number"},
-    {"out_of_order", 12, nullptr, "12 \"late\"\n", "message 12: out of order (after message 438)"},
+    {"out_of_order", 12, nullptr, "12 \"late\"\n", "message 12: out of order (after message"},
     {"empty", 200, "", nullptr, "message 200: empty text"},
     {"not_cp437", 200, "Euro \xE2\x82\xAC", nullptr, "has no code in code page 437"},
     {"two_nuls", 200, "T<NUL>", nullptr, "message 200: a NUL byte in the text: with the NUL that ends it, two NULs in a row"},
     {"bad_utf8", 200, "\xC3(", nullptr, "not valid UTF-8"},
     {"raw_tab", 200, "a\tb", nullptr, "raw control character"},
     {"unknown_escape", 200, "a\\qb", nullptr, "unknown escape"},
-    {"no_closing_quote", -1, nullptr, "439 \"open\n", "no closing quote"},
-    {"beyond_catalogue", -1, nullptr, "449 \"far\"\n", "message 449: beyond 448"},
+    {"no_closing_quote", -1, nullptr, "510 \"open\n", "no closing quote"},
+    {"beyond_catalogue", -1, nullptr, "511 \"far\"\n", "message 511: beyond 510"},
     {"placeholder_kind", 147, "A %s\\r%d", nullptr, "placeholders (s,d) differ from what the program passes (s,ld)"},
     {"placeholder_order", 147, "A %ld\\r%s", nullptr, "placeholders (ld,s) differ"},
     {"placeholder_missing", 283, "A %d", nullptr, "placeholders (d) differ"},

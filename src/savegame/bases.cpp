@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "savegame/crafts.h"
+#include "savegame/backup.h"
 #include "savegame/gamefile.h"
 
 namespace {
@@ -63,10 +64,12 @@ void set_base_word(int16_t base, int16_t offset, int16_t value) {
 }
 
 int16_t save_bases(const char* dir) {
+    if (back_up_game_once(dir) != 0) return SAVE_NO_BACKUP;
     return save_game_file(dir, "BASE.DAT", "BASE.$$$", base_buffer, base_length);
 }
 
 int16_t save_bases_and_crafts(const char* dir) {
+    if (back_up_game_once(dir) != 0) return SAVE_NO_BACKUP;
     if (!base_buffer || !craft_buffer) return SAVE_NOT_CREATED;
     char base_path[GAME_PATH_SIZE], base_temp[GAME_PATH_SIZE];
     char craft_path[GAME_PATH_SIZE], craft_temp[GAME_PATH_SIZE];

@@ -34,7 +34,8 @@ int16_t get_base_word(int16_t base, int16_t offset);
 void set_base_word(int16_t base, int16_t offset, int16_t value);
 // 0 written; 1 the file cannot be created; 2 not written in full; 3 the new
 // file cannot replace the old one. The old BASE.DAT is left as it was on
-// every failure.
+// every failure. 4 (SAVE_NO_BACKUP, savegame/backup.h): no backup could be
+// made, nothing was written; the caller shows show_backup_failure.
 int16_t save_bases(const char* dir);
 // BASE.DAT and CRAFT.DAT together: both new files are written completely
 // before either replaces its old file, so the pair is never left half

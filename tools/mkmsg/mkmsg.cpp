@@ -33,8 +33,8 @@
 #include "screen/font_signature.h"
 
 enum {
-    TEXT_COUNT_MAX = 449,     // the catalogue's offset table has 450 entries
-    ROLE_COUNT = 439,         // the program uses numbers 0 to 438
+    TEXT_COUNT_MAX = 511,     // the catalogue's offset table has 512 entries
+    ROLE_COUNT = TEXT_COUNT_MAX,  // room in the role table for every number
     TEXT_BYTES_MAX = 512,     // one text, in code page 437, with its NUL
     MSG_FILE_LIMIT = 32768,   // the whole file stays below this
     CHECKS_MAX = 8,           // checks of one number
@@ -82,6 +82,7 @@ struct Text {
 static Role roles[ROLE_COUNT];
 static Text texts[TEXT_COUNT_MAX];
 static int text_count;  // highest number + 1
+static int role_count;  // highest number with a role + 1: the numbers the program uses
 
 static unsigned char font_data[65536];
 static long font_size;
@@ -602,7 +603,11 @@ static int load_roles(const char* path)
         }
         line = next;
     }
+    role_count = 0;
     for (int number = 0; number < ROLE_COUNT; number++)
+        if (roles[number].defined)
+            role_count = number + 1;
+    for (int number = 0; number < role_count; number++)
         if (!roles[number].defined)
             report(path, 0, number, "no role given");
     return error_count != faults;
@@ -828,8 +833,8 @@ static int load_source(const char* path)
             report(path, line_number, (int)number, "empty text: every number needs a text");
         line = next;
     }
-    if (text_count < ROLE_COUNT)
-        text_count = ROLE_COUNT;
+    if (text_count < role_count)
+        text_count = role_count;
     for (int number = 0; number < text_count; number++)
         if (!texts[number].present)
             report(path, 0, number, "missing: every number from 0 to %d needs a text", text_count - 1);
