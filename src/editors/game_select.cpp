@@ -15,7 +15,7 @@
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
 #include "shell/events.h"
-#include "shell/startup.h"
+#include "shell/shutdown.h"
 
 namespace {
 

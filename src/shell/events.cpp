@@ -12,7 +12,7 @@
 #include "screen/video.h"
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
-#include "shell/startup.h"
+#include "shell/shutdown.h"
 
 char time_text[TEXT_SIZE];
 char last_time_text[TEXT_SIZE];
