@@ -50,7 +50,6 @@ enum { GOES_ON = -1, WORD_SIZE = 40, LONGEST_LANGUAGE = 35 };
 const char archive_name[] = "KORVADEN.PAK";
 const char font_name[] = "TRAZO.FNT";
 const char title_name[] = "KORVADEN.PCX";
-const char close_box_text[2] = {(char)0xBA, 0};
 
 const char catalogue_failure[] =
     "\nError: No puedo abrir %s\nError: Unable to open %s\nFehler: Kann %s nicht oeffnen.\n";
@@ -346,9 +345,10 @@ int start_in_text_mode(int argc, char** argv) {
         // The menu's title and labels go onto the picture before the menu
         // area is kept below the screen; on a first run the settings screen
         // writes them into that copy instead.
+        int16_t saved_align = text_align;
         text_align = 2;
         for (const MenuLabel& l : menu_labels) draw_text_bare(message_text(l.message), l.x, l.y, l.colour);
-        text_align = 1;
+        text_align = saved_align;
     }
     draw_label(close_box_text, 103, 103, 119, 119);
 
