@@ -30,12 +30,6 @@ int16_t block_count;
 int16_t picture_count;
 const uint8_t blank_picture[ITEM_PICTURE_SIZE] = {};
 
-void print_member_message(int16_t message, const char* name) {
-    char line[256];
-    format_message_text(line, sizeof line, message, name, "KORVADEN.PAK");
-    console_write(line);
-}
-
 // Reads the 100 records into `records`; 0, or the load's result code
 // (the failure printed).
 int16_t read_records(int16_t entry, const char* name, int16_t pictures, ItemRecord* records) {
