@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "editors/run_state.h"
 #include "platform/platform.h"
 #include "resources/items.h"
 #include "savegame/slots.h"
@@ -123,6 +124,7 @@ int16_t current_slot_index(void) {
 }  // namespace
 
 void run_game_selection(void) {
+    clear_option_marks();
     draw_game_selection();
     int highlighted = NO_ROW;
     int chosen = 0;  // slot number 1 to 10 once chosen
