@@ -11,29 +11,31 @@
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/regions.h"
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
 #include "shell/events.h"
 
 namespace {
 
-// The window, its labels and boxes, and its three buttons.
+// The window, its labels and boxes, and its three buttons, in the order of
+// FundsElement. A label is drawn so that it ends at x2, with its top at y1.
 enum FundsElement { WINDOW, LOADED_LABEL, LOADED_BOX, EDIT_LABEL, EDIT_BOX, STORE, LARGEST, LEAVE };
 
 struct Element {
-    int16_t x1, y1, x2, y2;  // labels: x2, y1 are where the text ends and its top
-    int16_t message;
+    Rect rect;
+    int16_t message;  // title, label or button text; -1 for the boxes
 };
 
 const Element layout[] = {
-    [WINDOW] = {150, 150, 489, 329, 9},
-    [LOADED_LABEL] = {0, 199, 257, 199, 17},
-    [LOADED_BOX] = {288, 196, 445, 218, -1},
-    [EDIT_LABEL] = {0, 238, 257, 238, 18},
-    [EDIT_BOX] = {288, 236, 445, 258, -1},
-    [STORE] = {205, 298, 283, 319, 13},
-    [LARGEST] = {283, 298, 361, 319, 14},
-    [LEAVE] = {361, 298, 435, 319, 16},
+    {{150, 150, 489, 329}, 9},   // window
+    {{0, 199, 257, 199}, 17},    // "current funds" label
+    {{288, 196, 445, 218}, -1},  // the funds as loaded
+    {{0, 238, 257, 238}, 18},    // "new funds" label
+    {{288, 236, 445, 258}, -1},  // the edit field
+    {{205, 298, 283, 319}, 13},  // store the edited funds
+    {{283, 298, 361, 319}, 14},  // put the largest funds into the field
+    {{361, 298, 435, 319}, 16},  // leave without storing
 };
 
 const FundsElement buttons[] = {STORE, LARGEST, LEAVE};
@@ -43,20 +45,20 @@ const int32_t LARGEST_FUNDS = 2147483647;
 
 void draw_right_ended(const Element& e) {
     const char* text = message_text(e.message);
-    draw_text(text, (int16_t)(e.x2 - text_width(text)), e.y1, 0);
+    draw_text(text, (int16_t)(e.rect.x2 - text_width(text)), e.rect.y1, 0);
 }
 
 void draw_box(const Element& e, const char* text) {
-    draw_text_box(text, e.x1, e.y1, e.x2, e.y2);
+    draw_text_box(text, e.rect.x1, e.rect.y1, e.rect.x2, e.rect.y2);
 }
 
 void draw_button(const Element& e) {
-    draw_label(message_text(e.message), e.x1, e.y1, e.x2, e.y2);
+    draw_label(message_text(e.message), e.rect.x1, e.rect.y1, e.rect.x2, e.rect.y2);
 }
 
 void draw_funds_window(const char* loaded, const char* edit) {
-    const Element& w = layout[WINDOW];
-    draw_titled_panel(message_text(w.message), w.x1, w.y1, w.x2, w.y2);
+    const Rect& w = layout[WINDOW].rect;
+    draw_titled_panel(message_text(layout[WINDOW].message), w.x1, w.y1, w.x2, w.y2);
     draw_right_ended(layout[LOADED_LABEL]);
     draw_box(layout[LOADED_BOX], loaded);
     draw_right_ended(layout[EDIT_LABEL]);
@@ -67,10 +69,6 @@ void draw_funds_window(const char* loaded, const char* edit) {
 void store_funds(const char* edit) {
     set_funds(funds_from_text(edit));
     save_funds(current_save_dir);
-}
-
-bool strictly_inside(const Element& e, int16_t x, int16_t y) {
-    return e.x1 < x && x < e.x2 && e.y1 < y && y < e.y2;
 }
 
 }  // namespace
@@ -103,7 +101,7 @@ void run_funds_editor(void) {
     snprintf(edit, sizeof edit, "%ld", (long)funds);
     draw_funds_window(loaded, edit);
 
-    const Element& field = layout[EDIT_BOX];
+    const Rect& field = layout[EDIT_BOX].rect;
     bool done = false;
     while (!done) {
         int16_t result = edit_text_field(edit, EDIT_LENGTH, field.x1, field.y1, field.x2, field.y2);
@@ -111,9 +109,9 @@ void run_funds_editor(void) {
             MouseState m = read_mouse();
             poll_events(&m.x, &m.y, &m.buttons);
             for (FundsElement b : buttons) {
-                const Element& e = layout[b];
-                if (!strictly_inside(e, m.x, m.y)) continue;
-                if (track_button(message_text(e.message), e.x1, e.y1, e.x2, e.y2) != 1) break;
+                const Rect& r = layout[b].rect;
+                if (!inside_strict(r, m.x, m.y)) continue;
+                if (track_button(message_text(layout[b].message), r.x1, r.y1, r.x2, r.y2) != 1) break;
                 if (b == STORE) {
                     store_funds(edit);
                     done = true;
