@@ -194,8 +194,12 @@ TEST_F(Video, BlockCopiesAtEveryAlignment) {
 TEST_F(Video, PressedLookCopiesComeBackExactly) {
     pattern(100, 100, 60, 40);
     std::vector<int> before = grab(101, 101, 50, 30);
-    copy_block(101, 101, 102, 102, 50, 30);
-    copy_block(102, 102, 101, 101, 50, 30);
+    // Pressed: the area's pixels stand one right and one down.
+    ASSERT_EQ(copy_block(101, 101, 102, 102, 50, 30), 0);
+    EXPECT_EQ(grab(102, 102, 50, 30), before);
+    EXPECT_NE(grab(101, 101, 50, 30), before);
+    // Released: back where they were.
+    ASSERT_EQ(copy_block(102, 102, 101, 101, 50, 30), 0);
     EXPECT_EQ(grab(101, 101, 50, 30), before);
 }
 

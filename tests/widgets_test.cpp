@@ -230,20 +230,32 @@ TEST_F(WidgetsTest, TextBoxCutsTwoPixelsInside) {
 
 TEST_F(WidgetsTest, ScrollbarMinimumSizes) {
     draw_vscrollbar(0, 0, 5, 5, 0, 0);
-    std::vector<uint8_t> drawn = planes();
-    // Widened to 10 and lengthened to 15: up button (0, 0)-(10, 10), down
-    // button (0, 5)-(10, 15), the track between them, and the thumb.
-    fill_screen(4);
-    const char up[2] = {(char)248, 0}, down[2] = {(char)249, 0};
-    draw_label(up, 0, 0, 10, 10);
-    draw_label(down, 0, 5, 10, 15);
-    draw_label("", 0, 10, 10, 5);
-    draw_raised_edges(5, 15, 5, 15);
-    EXPECT_TRUE(planes() == drawn);
-    EXPECT_EQ(pixel(10, 0), 0);
-    EXPECT_EQ(pixel(10, 15), 0);
-    EXPECT_EQ(pixel(11, 0), 4);
-    EXPECT_EQ(pixel(0, 16), 4);
+    // Widened to 10 and lengthened to 15, so s = 10: up button (0, 0)-(10, 10),
+    // down button (0, 5)-(10, 15), the track (0, 5)-(10, 10) drawn over both,
+    // and a thumb of length 0 at (5, 15).
+    for (int y = 0; y <= 15; y++) EXPECT_EQ(pixel(10, y), 0) << "right outline at y " << y;
+    for (int y = 0; y <= 15; y++) EXPECT_EQ(pixel(0, y), 0) << "left outline at y " << y;
+    for (int x = 0; x <= 10; x++) {
+        EXPECT_EQ(pixel(x, 0), 0) << "top outline at x " << x;
+        EXPECT_EQ(pixel(x, 5), 0) << "track's top outline at x " << x;
+        EXPECT_EQ(pixel(x, 10), 0) << "track's bottom outline at x " << x;
+        if (x != 5) {
+            EXPECT_EQ(pixel(x, 15), 0) << "bottom outline at x " << x;
+        }
+    }
+    // The thumb: one pixel, its corners in the face colour, drawn last.
+    EXPECT_EQ(pixel(5, 15), 7);
+    // Raised edges inside the up button, the track and the down button.
+    EXPECT_EQ(pixel(1, 2), 15);
+    EXPECT_EQ(pixel(9, 3), 8);
+    EXPECT_EQ(pixel(1, 7), 15);
+    EXPECT_EQ(pixel(9, 8), 8);
+    EXPECT_EQ(pixel(5, 7), 7);
+    EXPECT_EQ(pixel(1, 12), 15);
+    EXPECT_EQ(pixel(9, 12), 8);
+    // Nothing beyond the widened rectangle.
+    for (int y = 0; y <= 16; y++) EXPECT_EQ(pixel(11, y), 4) << y;
+    for (int x = 0; x <= 11; x++) EXPECT_EQ(pixel(x, 16), 4) << x;
 }
 
 TEST_F(WidgetsTest, ScrollbarParts) {
