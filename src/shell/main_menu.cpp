@@ -3,7 +3,9 @@
 // right pixel.
 #include "shell/main_menu.h"
 
+#include "editors/funds_editor.h"
 #include "editors/game_select.h"
+#include "editors/stores_editor.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -51,9 +53,15 @@ int16_t run_menu_action(MenuAction action) {
             return quit;
         }
         case FUNDS:
+            run_funds_editor();
+            restore_main_screen(150, 150, 489, 329);
+            return 0;
+        case STORES:
+            run_stores_editor();
+            restore_main_screen(100, 100, 539, 379);
+            return 0;
         case BASES:
         case SOLDIERS:
-        case STORES:
             // The editors behind these buttons are not part of the program yet.
             return 0;
     }
