@@ -122,7 +122,7 @@ TEST_F(KitTest, GreyFaceByParity) {
             for (int x = 165; x <= 235; x++) {
                 bool inside = x >= 172 && x <= 227 && y >= 357 && y <= 373;
                 int expected = inside && (x + y) % 2 == parity ? 7 : 4;
-                wrong += pixel(x, y) != expected;
+                wrong += pixel_at(x, y) != expected;
             }
         EXPECT_EQ(wrong, 0) << parity;
     }
@@ -132,9 +132,9 @@ TEST_F(KitTest, BaseTabsPressedCurrentAndGreyedMissing) {
     fill_screen(4);
     draw_base_tabs(1, 3);
     // Tab 1 pressed: dark edge at the top of its face; tab 0 and 2 raised.
-    EXPECT_EQ(pixel(400, 134), 8);
-    EXPECT_EQ(pixel(380, 134), 15);
-    EXPECT_EQ(pixel(420, 134), 15);
+    EXPECT_EQ(pixel_at(400, 134), 8);
+    EXPECT_EQ(pixel_at(380, 134), 15);
+    EXPECT_EQ(pixel_at(420, 134), 15);
     // Tabs 3 to 7 greyed on x + y odd within their faces, from 372 + 20k.
     for (int k = 0; k < 8; k++) {
         int greyed = 0, stray = 0;
@@ -142,8 +142,8 @@ TEST_F(KitTest, BaseTabsPressedCurrentAndGreyedMissing) {
             for (int x = 370 + 20 * k; x <= 390 + 20 * k; x++) {
                 bool in_face = x >= (k == 0 ? 371 : 372 + 20 * k) && x <= 388 + 20 * k;
                 if (in_face && (x + y) % 2 == 1) {
-                    greyed += pixel(x, y) == 7;
-                } else if (k >= 3 && pixel(x, y) == 7 && !in_face) {
+                    greyed += pixel_at(x, y) == 7;
+                } else if (k >= 3 && pixel_at(x, y) == 7 && !in_face) {
                     stray += x != 389 + 20 * k && x != 390 + 20 * k;  // the edges' own face corner pixels
                 }
             }
@@ -159,11 +159,11 @@ TEST_F(KitTest, BaseTabsPressedCurrentAndGreyedMissing) {
 
     // The pressed look moves; no base at all greys tab 0 too, which stays usable.
     move_base_tab(1, 2, 3);
-    EXPECT_EQ(pixel(400, 134), 15);
-    EXPECT_EQ(pixel(420, 134), 8);
+    EXPECT_EQ(pixel_at(400, 134), 15);
+    EXPECT_EQ(pixel_at(420, 134), 8);
     fill_screen(4);
     draw_base_tabs(0, 0);
-    EXPECT_EQ(pixel(371, 136), 7);
+    EXPECT_EQ(pixel_at(371, 136), 7);
     EXPECT_TRUE(base_tab_usable(0, 0));
     EXPECT_FALSE(base_tab_usable(1, 1));
     EXPECT_TRUE(base_tab_usable(1, 2));
