@@ -22,7 +22,6 @@
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "shell/catalogue.h"
-#include "shell/startup.h"
 
 namespace savegame_test {
 

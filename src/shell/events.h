@@ -1,5 +1,6 @@
-// The main menu, the two event polls that every screen's loop calls, the
-// status-line hints, the quit question and the about box.
+// The two event polls that every screen's loop calls, the clock, the
+// status-line hints, the main screen's repaint, the quit question and the
+// about box.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons);
 void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons);
 void show_hint(int16_t message);
 void clear_hint(void);
+// Empties the status line whatever it shows and forgets the hint, so that
+// the next show_hint draws even the same message again.
+void reset_status_line(void);
 void redraw_main_screen(void);
 // Sets the clip rectangle to the rectangle, redraws the main screen, and
 // sets it back to the whole screen.
@@ -29,4 +33,3 @@ void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // 1 the user chose to quit; 0 not.
 int16_t confirm_quit(void);
 void show_about_box(void);
-void main_menu_loop(void);
