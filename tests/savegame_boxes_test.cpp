@@ -30,7 +30,6 @@ protected:
         last_game_file_message[0] = 0;
         dos_clear_failures();
         // The saves' own failures are watched here, not their backups'.
-        forget_backups();
         set_backups_made(1);
     }
     void TearDown() override {

@@ -82,7 +82,6 @@ protected:
         ASSERT_EQ(alloc_game_buffers(), 0);
         // The saves are tested here for themselves: their backups have tests
         // of their own, which turn them on again.
-        forget_backups();
         set_backups_made(1);
     }
     void TearDown() override {
