@@ -3,7 +3,6 @@
 // screen composition and pictures.
 #include "platform/host.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,15 +281,6 @@ void exit_program(int code) {
     exit(code);
 }
 
-const char* own_executable_path(void) {
-    static char path[PATH_MAX + 1];
-    if (!path[0]) {
-        ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-        path[n > 0 ? n : 0] = 0;
-    }
-    return path;
-}
-
 // Days since 1970-01-01 and back (proleptic Gregorian calendar).
 long days_from_civil(int y, int m, int d) {
     y -= m <= 2;
@@ -451,11 +441,19 @@ __attribute__((target("ssse3"))) void expand_rows_ssse3(uint32_t* out, int pitch
 
 }  // namespace
 
+int fast_expansion_available(void) {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("ssse3") ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+
 void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]) {
     build_spread_table();
     build_spread8_table();
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("ssse3")) {
+    if (fast_expansion_available()) {
         expand_rows_ssse3(out, pitch, argb);
     } else {
         expand_rows_plain(out, pitch, argb);
@@ -473,7 +471,7 @@ void expand_screen_argb_by(int way, uint32_t* out, int pitch, const uint32_t arg
     build_spread_table();
     build_spread8_table();
 #if defined(__x86_64__)
-    if (way == 1 && __builtin_cpu_supports("ssse3")) {
+    if (way == 1 && fast_expansion_available()) {
         expand_rows_ssse3(out, pitch, argb);
         return;
     }

@@ -12,12 +12,14 @@
 #include <cstring>
 
 #include "editors/game_select.h"
+#include "editors/run_state.h"
 #include "platform/platform.h"
 #include "resources/archive.h"
 #include "resources/base_table.h"
 #include "resources/items.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
+#include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/picture.h"
@@ -257,6 +259,8 @@ int start_in_text_mode(int argc, char** argv) {
     reset_pointer_state();
     tab_step = 32;
     line_step = 15;
+    blink_period = BLINK_PERIOD_DEFAULT;
+    clear_run_state();
     config_missing = 0;
     last_time_text[0] = 0;
 
