@@ -61,7 +61,7 @@ int16_t save_funds(const char* dir) {
     switch (result) {
         case SAVE_OK: break;
         case SAVE_NOT_CREATED: case SAVE_NOT_WRITTEN: show_cannot_write(temp_path); break;
-        case SAVE_NOT_REPLACED: case SAVE_NOT_READ: show_cannot_write(path); break;
+        case SAVE_NOT_REPLACED: case SAVE_NOT_READ: case SAVE_READ_ONLY: show_cannot_write(path); break;
         default: show_save_failure(path, result); break;
     }
     return result;

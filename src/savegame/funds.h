@@ -12,7 +12,7 @@ void set_funds(int32_t funds);
 // SAVE_OK, or a failure result of the game files (savegame/gamefile.h):
 // SAVE_NOT_READ when LIGLOB.DAT cannot be read. Every failure is shown:
 // message 83 with TEMP01.DAT when the new file cannot be made or written,
-// with LIGLOB.DAT when that cannot be read or replaced, and the save-failure
+// with LIGLOB.DAT when that cannot be read, written (read-only) or replaced, and the save-failure
 // messages otherwise. LIGLOB.DAT keeps its old contents (but for
 // SAVE_DAMAGED) and no TEMP01.DAT is left.
 int16_t save_funds(const char* dir);
