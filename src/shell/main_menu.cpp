@@ -2,6 +2,7 @@
 // picture buttons of the title picture, and the about box in the bottom
 // right pixel.
 #include "editors/game_select.h"
+#include "editors/soldier_editor.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -48,9 +49,12 @@ int16_t run_menu_action(MenuAction action) {
             restore_main_screen(100, 100, 539, 379);
             return quit;
         }
+        case SOLDIERS:
+            run_soldier_editor();
+            restore_main_screen(100, 100, 539, 379);
+            return 0;
         case FUNDS:
         case BASES:
-        case SOLDIERS:
         case STORES:
             // The editors behind these buttons are not part of the program yet.
             return 0;
