@@ -14,7 +14,8 @@
 #include "shell/catalogue.h"
 #include "shell/config.h"
 #include "shell/events.h"
-#include "shell/startup.h"
+#include "shell/random.h"
+#include "shell/shutdown.h"
 #include "platform/platform.h"
 
 const Rect soldier_actions_area = {220, 263, 406, 355};

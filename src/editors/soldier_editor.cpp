@@ -42,7 +42,6 @@ enum Action : int16_t {
 // Editor state of the soldier shown.
 enum { STATE_NONE = 0, STATE_WOUNDED = 1, STATE_FLAGGED = 2 };
 
-const char close_text[] = {(char)0xBA, 0};
 const char previous_text[] = {(char)0xFC, 0};
 const char next_text[] = {(char)0xFD, 0};
 const char list_text[] = {(char)0xF9, 0};
@@ -86,7 +85,7 @@ constexpr Element choice(int16_t x1, int16_t hint, int16_t armour) {
 // column's at 407, each followed by its plus and minus buttons.
 const Element layout[] = {
     {region(100, 100, 539, 379, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
-    {region(103, 103, 119, 119, NO_HINT, ACT_NONE), BUTTON, close_text, -1, 0},  // the poll's close box
+    {region(103, 103, 119, 119, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
     {region(271, 355, 408, 375, 405, ACT_MENU), BUTTON, nullptr, MSG_MENU, 0},
     {region(410, 355, 470, 375, 203, ACT_SAVE), BUTTON, nullptr, MSG_SAVE, 0},
     {region(470, 355, 530, 375, 204, ACT_EXIT), BUTTON, nullptr, MSG_EXIT, 0},
@@ -163,9 +162,7 @@ void draw_status_text(int16_t soldier) {
     char text[TEXT_SIZE];
     format_soldier_status(soldier, text, sizeof text);
     if (!text[0]) return;
-    text_align = 3;
-    draw_text(text, 340, 136, RED);
-    text_align = 1;
+    draw_text_right(text, 340, 136, RED);
 }
 
 // The state area without a button: the text of the soldier's status code on
@@ -253,9 +250,7 @@ void draw_element(const Element& e, int16_t soldier, uint8_t shown) {
             if (e.field == STATE_WOUNDED) draw_state_area(soldier);  // one area for both buttons
             break;
         case LABEL:
-            text_align = 3;
-            draw_text(element_text(e), r.x1, r.y1, OUTLINE);
-            text_align = 1;
+            draw_text_right(element_text(e), r.x1, r.y1, OUTLINE);
             break;
         case VALUE_BOX:
             draw_value(e, soldier);

@@ -88,9 +88,14 @@ void draw_row_texts(int16_t soldier, int16_t y, bool bare) {
     format_soldier_status(soldier, status, sizeof status);
     int16_t ink = soldier == current_soldier ? WHITE : INK;
     (bare ? draw_text_bare : draw_text)(name, NAME_X, y, ink);
-    text_align = 3;
-    (bare ? draw_text_bare : draw_text)(status, STATUS_RIGHT, y, RED);
-    text_align = 1;
+    if (bare) {
+        int16_t saved = text_align;
+        text_align = 3;
+        draw_text_bare(status, STATUS_RIGHT, y, RED);
+        text_align = saved;
+    } else {
+        draw_text_right(status, STATUS_RIGHT, y, RED);
+    }
 }
 
 int16_t row_face(int16_t soldier) {
