@@ -117,6 +117,8 @@ const int16_t layout_count = (int16_t)(sizeof layout / sizeof layout[0]);
 // to draw it.
 const Rect armour_strip = {407, 317, 486, 337};
 const int16_t armour_picture_x[3] = {408, 440, 472};
+// What the message box of a failed save covers.
+const Rect message_box_area = {200, 190, 439, 290};
 
 // Editor variables, alive while the screen is open.
 int16_t current_soldier;

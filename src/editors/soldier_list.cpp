@@ -116,9 +116,9 @@ void draw_list(void) {
     draw_frame(f.x1, f.y1, f.x2, f.y2, INK);
     fill_box(ROWS_X1, ROWS_Y1, ROWS_X2, ROWS_Y2, WHITE);
     show_pointer();
-    for (Kind k : {UP, COLUMN, DOWN}) {
-        const Rect& r = rect_of(k);
-        draw_label(element(k).text, r.x1, r.y1, r.x2, r.y2);
+    for (int16_t k = UP; k <= DOWN; k++) {
+        const Rect& r = layout[k].region.rect;
+        draw_label(layout[k].text, r.x1, r.y1, r.x2, r.y2);
     }
     for (int16_t j = 0; j < ROWS && soldier_list_top + j < soldier_count; j++) {
         draw_row((int16_t)(soldier_list_top + j));
