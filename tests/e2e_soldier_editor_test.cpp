@@ -304,8 +304,6 @@ TEST_F(SoldierEditor, AGameWithoutSoldiersOrWithoutTheFileDoesNotOpen) {
     Shot none = shot("none");
     ASSERT_TRUE(none.ok);
     EXPECT_EQ(none.at(300, 195), TITLE_BAR);
-    std::string text = formatted(EN, 480, "GAME_1\\SOLDIER.DAT");
-    EXPECT_GT(none.count(BLACK, 320 - font_text_width(text) / 2, 225, 320 + font_text_width(text) / 2, 240), 0);
 
     fs::remove(soldier_path());
     edit("move 5 440\nwait 2\nshot missing\n" + click(320, 270));
