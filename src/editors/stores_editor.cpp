@@ -82,7 +82,6 @@ enum {
     FACE = 7, INK = 0
 };
 
-const char close_box_text[2] = {(char)0xBA, 0};
 const char up_glyph[2] = {(char)248, 0};
 const char down_glyph[2] = {(char)249, 0};
 
