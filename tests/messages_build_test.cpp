@@ -21,6 +21,10 @@
 
 namespace {
 
+// The program's messages: numbers 0 to 469.
+constexpr int MESSAGE_COUNT = 470;
+#define LAST_MESSAGE_TEXT "469"
+
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path)
@@ -94,16 +98,19 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
     EXPECT_EQ(std::string::npos, file.find(std::string("\0\0", 2)));
 
     std::vector<std::string> texts = split_texts(file);
-    ASSERT_GE(texts.size(), 439u);
+    ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
     EXPECT_LE(texts.size(), (size_t)CATALOGUE_ENTRIES - 1);
-    for (int k = 0; k <= 438; k++)
+    for (int k = 0; k < MESSAGE_COUNT; k++)
         EXPECT_FALSE(texts[k].empty()) << "message " << k;
 
     // The formats the program fills; every other text carries no % at all.
     const std::map<int, std::string> formats = {
         {80, "s"}, {83, "s"}, {143, "s,s"}, {145, "s,s"}, {147, "s,ld"}, {283, "d,d"},
+        {440, "s"}, {441, "s"}, {442, "s"}, {443, "s"}, {444, "s,s"},
+        {455, "s"}, {456, "d"}, {458, "d"}, {460, "s"}, {461, "d,s"}, {462, "s"}, {465, "s"}, {466, "s"},
+        {467, "s"}, {468, "d"}, {469, "s"},
     };
-    for (int k = 0; k <= 438; k++) {
+    for (int k = 0; k < MESSAGE_COUNT; k++) {
         auto it = formats.find(k);
         EXPECT_EQ(it == formats.end() ? "" : it->second, placeholders_of(texts[k]))
             << "message " << k << ": " << texts[k];
@@ -118,13 +125,14 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
 
     // Texts for the graphic screen are single lines: only the message box
     // texts may break with a CR, only console texts end lines with a LF.
-    for (int k = 0; k <= 438; k++) {
+    for (int k = 0; k < MESSAGE_COUNT; k++) {
         if (texts[k] == "-")
             continue;
         bool console = k <= 1 || k == 6 || k == 78 || k == 79 || k == 82 || k == 143 ||
                        k == 145 || (k >= 281 && k <= 288) || k == 297 || k == 298 ||
-                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400);
-        bool box = k == 84 || k == 147;
+                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439 ||
+                       (k >= 456 && k <= 469);
+        bool box = k == 84 || k == 147 || (k >= 440 && k <= 444) || k == 455;
         if (!console) {
             EXPECT_EQ(std::string::npos, texts[k].find('\n')) << "message " << k;
         }
@@ -159,9 +167,9 @@ TEST(BuiltMessages, LoadIntoTheCatalogueUnderTheProgramsNames)
     for (const Pair& pair : pairs) {
         std::vector<std::string> texts =
             split_texts(read_file(fs::path("data") / fs::u8path(pair.host_name)));
-        ASSERT_GE(texts.size(), 439u);
+        ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
         ASSERT_EQ(0, load_catalogue(pair.dos_name)) << pair.host_name;
-        for (int k = 0; k <= 438; k++)
+        for (int k = 0; k < MESSAGE_COUNT; k++)
             EXPECT_EQ(texts[k], message_text((int16_t)k)) << pair.host_name << " message " << k;
         release_catalogue();
     }
@@ -172,7 +180,7 @@ TEST(BuiltMessages, SpanishIsCodePage437)
 {
     std::string file = read_file(fs::path(KOR_BUILD_DIR) / "data" / fs::u8path("ESPAÑOL.MSG"));
     std::vector<std::string> texts = split_texts(file);
-    ASSERT_GE(texts.size(), 439u);
+    ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
     // "Sí": S and the code page 437 byte of i acute (0xA1), no UTF-8 left.
     EXPECT_EQ(std::string("S\xA1"), texts[33]);
     EXPECT_EQ(std::string::npos, file.find('\xC3'));
@@ -249,6 +257,10 @@ std::map<int, std::string> make_good_texts()
     texts[33] = "Y";
     texts[34] = "N";
     texts[147] = "A %s\\r%ld";
+    texts[283] = "A %d %d";
+    for (int k = 440; k <= 443; k++)
+        texts[k] = "A %s";
+    texts[444] = "%s\\r%s";
     return texts;
 }
 

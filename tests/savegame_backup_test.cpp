@@ -108,6 +108,13 @@ int16_t save_bases_of(const char* dir) { return change_and_save(every_save[1], d
 int16_t save_layout_of(const char* dir) { return change_and_save(every_save[3], dir); }
 int16_t save_funds_of(const char* dir) { return change_and_save(every_save[4], dir); }
 
+// Message 455 for GAME_3.
+std::string no_backup_text() {
+    char text[256];
+    format_message_text(text, sizeof text, 455, "GAME_3", nullptr);
+    return text;
+}
+
 class Backups : public SaveDirWithMessages {
 protected:
     const fs::path game = "GAME_3";
@@ -238,8 +245,9 @@ TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
             EXPECT_EQ(differences(files_of(game), original), "");
             EXPECT_EQ(names_in(game), game_names);
             EXPECT_TRUE(backups_in(slot_backups).empty());
-            // The saves show nothing themselves: the editor does.
-            EXPECT_STREQ(last_game_file_message, "");
+            // The funds rewrite shows its failures itself; the other saves
+            // leave that to the editor.
+            EXPECT_EQ(std::string(last_game_file_message), c.save == save_funds ? no_backup_text() : "");
         }
     }
     // What failed did not count as made: the next save makes it.
@@ -251,11 +259,20 @@ TEST_F(Backups, AFileInThePlaceOfTheFolderStopsTheSave) {
     write_file("KORBAK", varied_bytes(5, 4));
     EXPECT_EQ(save_layout_of("GAME_3\\"), SAVE_NO_BACKUP);
     EXPECT_EQ(differences(files_of(game), original), "");
+    EXPECT_STREQ(last_game_file_message, "");
     show_backup_failure("GAME_3\\");
-    char expected[256];
-    format_message_text(expected, sizeof expected, 455, "GAME_3", nullptr);
-    EXPECT_STREQ(last_game_file_message, expected);
+    EXPECT_EQ(std::string(last_game_file_message), no_backup_text());
     EXPECT_TRUE(contains(last_game_file_message, "GAME_3"));
+
+    // The ways of showing any failed save tell this one alike.
+    last_game_file_message[0] = 0;
+    show_save_failure("GAME_3\\BASE.DAT", SAVE_NO_BACKUP);
+    EXPECT_EQ(std::string(last_game_file_message), no_backup_text());
+    last_game_file_message[0] = 0;
+    PairSave report;
+    EXPECT_EQ(save_bases_and_crafts("GAME_3\\", &report), SAVE_NO_BACKUP);
+    show_bases_and_crafts_save("GAME_3\\", &report);
+    EXPECT_EQ(std::string(last_game_file_message), no_backup_text());
 }
 
 // ---------------------------------------------------------------------------

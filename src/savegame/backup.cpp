@@ -266,10 +266,14 @@ int16_t back_up_game_once(const char* dir) {
     return back_up_game(dir, nullptr);
 }
 
-void show_backup_failure(const char* dir) {
+void format_backup_failure(char* text, size_t size, const char* dir) {
     char name[DIR_NAME_SIZE];
+    format_message_text(text, size, MSG_NO_BACKUP, form_dir_name(name, dir) == 0 ? name : dir, nullptr);
+}
+
+void show_backup_failure(const char* dir) {
     char text[256];
-    format_message_text(text, sizeof text, MSG_NO_BACKUP, form_dir_name(name, dir) == 0 ? name : dir, nullptr);
+    format_backup_failure(text, sizeof text, dir);
     show_game_file_message(text);
 }
 
@@ -293,79 +297,104 @@ int16_t list_backups(const char* dir, char (*names)[BACKUP_NAME_SIZE], int16_t m
 
 namespace {
 
+enum { RESTORED_MAX = sizeof game_file_names / sizeof game_file_names[0] };
+
 struct HeldFile {
     const char* name;
     uint8_t* bytes;
-    int32_t length;
-    char path[GAME_PATH_SIZE];
-    char temp[GAME_PATH_SIZE];
+    size_t length;
 };
 
-void release_held(HeldFile* files, int count) {
+// The files of a restore: held in memory, then replaced one by one. Large,
+// so kept out of the stack.
+HeldFile held[RESTORED_MAX];
+DosReplacement replacing[RESTORED_MAX];
+
+void release_held(int count) {
     for (int i = 0; i < count; i++) {
-        free(files[i].bytes);
-        files[i].bytes = nullptr;
+        free(held[i].bytes);
+        held[i].bytes = nullptr;
     }
 }
 
-// Reads the files of a backup folder that it holds. 0, or 1 with the path
-// that cannot be read in where.
-int16_t read_backup_files(const char* folder, HeldFile* files, int* count, char* where) {
+// Reads a whole file into a new buffer (malloc'd); 0 read.
+int16_t read_whole(const char* path, uint8_t** bytes, size_t* length) {
+    DosFile* file = dos_open(path, "rb");
+    if (!file) return 1;
+    long size = dos_length(file);
+    uint8_t* buffer = size >= 0 ? (uint8_t*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
+    bool ok = buffer && dos_read(buffer, (size_t)size, file) == (size_t)size && dos_getc(file) == -1;
+    if (dos_close(file) != 0) ok = false;
+    if (!ok) {
+        free(buffer);
+        return 1;
+    }
+    *bytes = buffer;
+    *length = (size_t)size;
+    return 0;
+}
+
+// Reads the game files that the backup folder holds into `held`. 0, or 1
+// with the path that cannot be read in where.
+int16_t read_backup_files(const char* folder, int* count, char* where) {
     *count = 0;
     for (const char* file : game_file_names) {
         char path[BACKUP_PATH_SIZE];
         if (!join_path(path, folder, file)) return 1;
         if (!dos_file_exists(path)) continue;
-        HeldFile& held = files[*count];
-        held = HeldFile{file, nullptr, 0, {}, {}};
-        long length = dos_file_length(path);
-        held.bytes = (uint8_t*)malloc(length > 0 ? (size_t)length : 1);
-        int32_t got = -1;
-        if (length >= 0 && length <= INT32_MAX && held.bytes)
-            got = read_whole_file(path, held.bytes, (int32_t)length);
-        if (got != length) {
-            free(held.bytes);
+        HeldFile& h = held[*count];
+        h = HeldFile{file, nullptr, 0};
+        if (read_whole(path, &h.bytes, &h.length) != 0) {
             memcpy(where, path, strlen(path) + 1);
             return 1;
         }
-        held.length = got;
         (*count)++;
     }
     return 0;
 }
 
 // The temporary name of a game file while it is put back: SOLDIER.$$$.
-void form_temp_name(char* out, const char* dir, const char* file) {
-    char name[16];
+void form_temp_name(char* out, const char* file) {
     size_t stem = strcspn(file, ".");
-    memcpy(name, file, stem);
-    memcpy(name + stem, ".$$$", 5);
-    form_game_path(out, dir, name);
+    memcpy(out, file, stem);
+    memcpy(out + stem, ".$$$", 5);
 }
 
-// Writes the held files into dir: all of them under their temporary names
-// first, then each put in place. The number put in place; count when all
-// were. *failed is the file that failed.
-int write_held_files(const char* dir, HeldFile* files, int count, int* failed) {
-    for (int i = 0; i < count; i++) {
-        form_game_path(files[i].path, dir, files[i].name);
-        form_temp_name(files[i].temp, dir, files[i].name);
+bool replaced(int result) {
+    return result == DOS_REPLACE_OK || result == DOS_REPLACE_UNCONFIRMED;
+}
+
+// Puts the held files in place of dir's: every new file is made before any
+// takes its old one's place, and when one cannot, those already replaced
+// get their old contents back. RESTORE_DONE, RESTORE_NOT_WRITTEN (the path
+// that failed in where) or RESTORE_HALF_DONE.
+int16_t replace_game_files(const char* dir, int count, char* where) {
+    char paths[RESTORED_MAX][GAME_PATH_SIZE];
+    for (int i = 0; i < count; i++) form_game_path(paths[i], dir, held[i].name);
+    int prepared = 0;
+    for (; prepared < count; prepared++) {
+        char temp_name[16];
+        form_temp_name(temp_name, held[prepared].name);
+        if (dos_prepare_replace(&replacing[prepared], paths[prepared], temp_name, held[prepared].bytes,
+                                held[prepared].length) != DOS_REPLACE_OK)
+            break;
     }
-    for (int i = 0; i < count; i++) {
-        if (write_temp_file(files[i].temp, files[i].path, files[i].bytes, files[i].length) != SAVE_OK) {
-            for (int j = 0; j < i; j++) remove_temp_file(files[j].temp);
-            *failed = i;
-            return 0;
+    int16_t result = RESTORE_DONE;
+    if (prepared < count) {
+        memcpy(where, paths[prepared], strlen(paths[prepared]) + 1);
+        result = RESTORE_NOT_WRITTEN;
+    } else {
+        int done = 0;
+        while (done < count && replaced(dos_finish_replace(&replacing[done]))) done++;
+        if (done < count) {
+            memcpy(where, paths[done], strlen(paths[done]) + 1);
+            result = RESTORE_NOT_WRITTEN;
+            for (int i = done - 1; i >= 0; i--)
+                if (!replaced(dos_undo_replace(&replacing[i]))) result = RESTORE_HALF_DONE;
         }
     }
-    for (int i = 0; i < count; i++) {
-        if (put_temp_in_place(files[i].temp, files[i].path) != SAVE_OK) {
-            for (int j = i + 1; j < count; j++) remove_temp_file(files[j].temp);
-            *failed = i;
-            return i;
-        }
-    }
-    return count;
+    for (int i = 0; i < prepared; i++) dos_release_replace(&replacing[i]);
+    return result;
 }
 
 }  // namespace
@@ -374,50 +403,22 @@ int16_t restore_backup(const char* dir, const char* name, char* where) {
     where[0] = 0;
     char slot_folder[BACKUP_PATH_SIZE], folder[BACKUP_PATH_SIZE];
     if (form_backup_folder(slot_folder, dir) != 0 || !join_path(folder, slot_folder, name)) return RESTORE_UNREADABLE;
-    enum { FILES = sizeof game_file_names / sizeof game_file_names[0] };
-    HeldFile chosen[FILES], before[FILES];
-    int chosen_count = 0, before_count = 0;
-    if (read_backup_files(folder, chosen, &chosen_count, where) != 0) {
-        release_held(chosen, chosen_count);
+    int count = 0;
+    if (read_backup_files(folder, &count, where) != 0) {
+        release_held(count);
         return RESTORE_UNREADABLE;
     }
-
     char made[BACKUP_PATH_SIZE];
     if (back_up_game(dir, made) != 0) {
-        release_held(chosen, chosen_count);
+        release_held(count);
         memcpy(where, slot_folder, strlen(slot_folder) + 1);
         return RESTORE_NO_BACKUP;
     }
-    int failed = 0;
-    int placed = write_held_files(dir, chosen, chosen_count, &failed);
-    int16_t result = RESTORE_DONE;
-    if (placed == chosen_count) {
-        memcpy(where, made, strlen(made) + 1);
-    } else if (placed == 0) {
-        memcpy(where, chosen[failed].path, strlen(chosen[failed].path) + 1);
-        result = RESTORE_NOT_WRITTEN;
-    } else {
-        // Some files are back and some not: the ones already replaced go
-        // back as they were, from the backup just made.
-        result = RESTORE_NOT_WRITTEN;
-        memcpy(where, chosen[failed].path, strlen(chosen[failed].path) + 1);
-        int undone = 0;
-        if (read_backup_files(made, before, &before_count, where) == 0) {
-            HeldFile undo[FILES];
-            int undo_count = 0;
-            for (int i = 0; i < placed; i++)
-                for (int j = 0; j < before_count; j++)
-                    if (strcmp(before[j].name, chosen[i].name) == 0) undo[undo_count++] = before[j];
-            int undo_failed = 0;
-            undone = write_held_files(dir, undo, undo_count, &undo_failed) == undo_count;
-        }
-        release_held(before, before_count);
-        if (!undone) {
-            memcpy(where, made, strlen(made) + 1);
-            result = RESTORE_HALF_DONE;
-        }
-    }
-    release_held(chosen, chosen_count);
+    int16_t result = replace_game_files(dir, count, where);
+    // Where the state before is: told after a success, and after a failure
+    // that could not put everything back.
+    if (result != RESTORE_NOT_WRITTEN) memcpy(where, made, strlen(made) + 1);
+    release_held(count);
     return result;
 }
 

@@ -8,17 +8,18 @@
 //
 // Every save of the game files (save_soldiers, save_bases, save_crafts,
 // save_bases_and_crafts, save_funds) first calls back_up_game_once. When no
-// backup can be made the save writes nothing and returns SAVE_NO_BACKUP,
-// without a message: the caller shows it with show_backup_failure(dir),
-// which tells in a message box that nothing has been saved.
+// backup can be made the save writes nothing and returns SAVE_NO_BACKUP
+// (gamefile.h). save_funds then shows the box itself, as it shows all its
+// failures; the others show nothing, and the caller tells it like any failed
+// save (show_save_failure, show_pair_save) or with show_backup_failure(dir).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "savegame/gamefile.h"  // SAVE_NO_BACKUP among the saves' results
+
 enum {
-    // A result of the saves beside those of gamefile.h: no backup could be
-    // made, so nothing was written.
-    SAVE_NO_BACKUP = 4,
     BACKUPS_KEPT = 20,
     // Backups of one directory that are looked at (listed, kept, removed).
     BACKUPS_LISTED = 256,
@@ -43,7 +44,11 @@ int16_t back_up_game(const char* dir, char* made_path);
 
 // Message box (title message 5, button message 15): no backup of dir could
 // be made, so nothing has been saved. On the console while in text mode.
+// show_save_failure and show_pair_save (gamefile.h) show the same for a
+// result SAVE_NO_BACKUP.
 void show_backup_failure(const char* dir);
+// Its text (message 455 with the save directory's name).
+void format_backup_failure(char* text, size_t size, const char* dir);
 
 // The folder of dir's backups: "KORBAK\GAME_3" (BACKUP_PATH_SIZE bytes).
 // 0, or 1 when dir names no directory.

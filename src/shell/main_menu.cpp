@@ -5,6 +5,7 @@
 
 #include "editors/funds_editor.h"
 #include "editors/game_select.h"
+#include "editors/soldier_editor.h"
 #include "editors/stores_editor.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
@@ -56,6 +57,9 @@ int16_t run_menu_action(const Region& region) {
             reset_status_line();
             quit = confirm_quit();
             break;
+        case SOLDIERS:
+            run_soldier_editor();
+            break;
         case FUNDS:
             run_funds_editor();
             break;
@@ -63,8 +67,7 @@ int16_t run_menu_action(const Region& region) {
             run_stores_editor();
             break;
         case BASES:
-        case SOLDIERS:
-            // The editors behind these buttons are not part of the program yet.
+            // The base editor is not part of the program yet.
             return 0;
     }
     restore_after(region);
