@@ -1,6 +1,7 @@
 // The main-menu loop: hover hints and clicks on the game name box and the six
 // picture buttons of the title picture, and the about box in the bottom
 // right pixel.
+#include "editors/base_editor.h"
 #include "editors/game_select.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
@@ -48,8 +49,11 @@ int16_t run_menu_action(MenuAction action) {
             restore_main_screen(100, 100, 539, 379);
             return quit;
         }
-        case FUNDS:
         case BASES:
+            run_base_editor();
+            restore_main_screen(100, 100, 539, 379);
+            return 0;
+        case FUNDS:
         case SOLDIERS:
         case STORES:
             // The editors behind these buttons are not part of the program yet.
