@@ -7,6 +7,7 @@
 #include "editors/base_editor.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "editors/base_options.h"
 #include "editors/editor_kit.h"
@@ -97,7 +98,6 @@ enum {
 };
 
 const Rect panel_area = {318, 158, 530, 348};
-const char close_box_text[2] = {(char)0xBA, 0};
 
 }  // namespace
 
