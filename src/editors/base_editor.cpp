@@ -93,7 +93,7 @@ const int16_t layout_count = (int16_t)(sizeof layout / sizeof layout[0]);
 
 enum {
     HINT_OPTIONS_TOGGLE = 429, MSG_OPTIONS_TOGGLE = 427, HINT_LARGE = 224, FIRST_PALETTE_HINT = 208,
-    GRID_SIDE = 6, CELL = 32, GRID_LEFT = 120, GRID_TOP = 159, NAME_MAX = 14, EMPTY_PICTURE_KIND = 20,
+    GRID_SIDE = 6, CELL = 32, GRID_LEFT = 120, GRID_TOP = 159, EMPTY_PICTURE_KIND = 20,
     DAY_BOX = 15, TEXT_COLOUR = 0
 };
 
@@ -415,27 +415,7 @@ void type_counter(const Element& e) {
 
 // The name typed into its box; Esc brings back the stored one.
 void edit_name(void) {
-    int16_t base = base_editor.current_base;
-    last_hint = NO_HINT;
-    draw_label("", 0, 457, 639, 479);
-    char name[BASE_NAME_SIZE];
-    get_base_name(base, name);
-    const Rect& r = rect_of(find_element(NAME_BOX));
-    int16_t result = edit_text_field(name, NAME_MAX, r.x1, r.y1, r.x2, r.y2, frame_hook());
-    if (result == FIELD_CLICK_OUTSIDE) {
-        MouseState m = read_mouse();
-        poll_events(&m.x, &m.y, &m.buttons);
-        wait_vertical_retrace();
-    }
-    if (result == FIELD_CLICK_OUTSIDE || result == FIELD_ENTER) {
-        draw_text_box(name, r.x1, r.y1, r.x2, r.y2);
-        if (set_base_name(base, name) != 0) {
-            message_box(message_text(5), message_text(83), message_text(15));
-            redraw_whole_screen();
-        }
-    } else if (result == FIELD_ESC) {
-        draw_name_box(base);
-    }
+    if (edit_base_name(base_editor.current_base, frame_hook()) == BASE_NAME_REFUSED) redraw_whole_screen();
 }
 
 // Both files as one pair: either both are new or both are as they were. A
