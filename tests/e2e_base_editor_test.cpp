@@ -616,7 +616,13 @@ TEST_F(BaseEditor, FailedSaveIsShownAndLeavesBothFilesAsTheyWere) {
         Shot box = shot("box");
         ASSERT_TRUE(box.ok);
         EXPECT_EQ(box.at(200, 190), BLACK);
-        EXPECT_GT(box.count(BLACK, 203, 225, 437, 240), 0);
+        std::string text = formatted(EN, 83, ("GAME_1\\" + locked).c_str());
+        int w = font_text_width(text);
+        int left = -1;
+        for (int x = 202; x <= 437 && left < 0; x++)
+            if (box.count(BLACK, x, 225, x, 240) > 0) left = x;
+        EXPECT_GE(left, w <= 233 ? 320 - w / 2 : 203);
+        EXPECT_LE(left, (w <= 233 ? 320 - w / 2 : 203) + 2);
         // Still open, with the laboratory on cell 3 and the craft mark.
         Shot open = shot("open");
         BaseTable table;

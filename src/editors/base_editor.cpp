@@ -418,13 +418,24 @@ void edit_name(void) {
     if (edit_base_name(base_editor.current_base, frame_hook()) == BASE_NAME_REFUSED) redraw_whole_screen();
 }
 
-// Both files as one pair: either both are new or both are as they were. A
-// failure is shown and the window stays open with the edits.
+// Both files as one pair: either both are new or both are as they were.
+// A failure is shown and the window stays open with the edits: message 83
+// with the file that could not be saved, or, when the pair could not be
+// kept together, what each file now holds and where the new contents of
+// the one left behind wait.
 void confirm(void) {
-    if (save_bases_and_crafts(current_save_dir) != SAVE_OK) {
-        show_save_failure("BASE.DAT");
+    PairSave report;
+    int16_t result = save_bases_and_crafts(current_save_dir, &report);
+    if (result != SAVE_OK) {
+        bool saved = report.state[0] == SAVED_FILE_NEW && report.state[1] == SAVED_FILE_NEW;
+        bool unchanged = report.state[0] == SAVED_FILE_OLD && report.state[1] == SAVED_FILE_OLD;
+        if (unchanged && result != SAVE_PAIR_SPLIT) {
+            show_save_failure(report.failed == 1 ? "CRAFT.DAT" : "BASE.DAT");
+        } else {
+            show_bases_and_crafts_save(current_save_dir, &report);
+        }
         redraw_whole_screen();
-        return;
+        if (!saved) return;
     }
     if (base_editor.current_base != 0) clear_day_marks();
     base_editor.done = true;
