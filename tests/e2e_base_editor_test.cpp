@@ -567,7 +567,8 @@ TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
     Bytes b = bases;
     b[0] = 0;
     add_game(1, "First game", b, crafts);
-    RunResult r = edit("move " + AWAY + "\nwait 2\nshot grey\nmove " + tab_point(0) + "\nwait 2\nshot tab\nclick " + tab_point(0) + "\nwait 2\nclick " +
+    RunResult r = edit("move " + AWAY + "\nwait 2\nshot grey\nmove " + tab_point(0) + "\nwait 2\nshot tab\nclick " +
+                       tab_point(0) + "\nwait 2\nclick " +
                        palette_point(4) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
     Bytes expected = b;
     expected[GRID + 3] = 4;
