@@ -52,6 +52,8 @@ TEST_F(ArchiveTest, FindsMembersWhateverTheCase) {
     EXPECT_EQ(archive_find("A_NAME_OF_TWENTY_CH", &entry), 1);
     EXPECT_EQ(archive_find("A_NAME_OF_TWENTY_CHARS_AND_MORE", &entry), 1);
     EXPECT_EQ(entry, 99);
+    // The directory keeps the names as stored, whatever was looked for.
+    EXPECT_STREQ(archive_name(1), "i-beam.cur");
     // A member of size 0 gives nothing.
     EXPECT_EQ(archive_read_byte(2), -1);
     char buf[4];

@@ -21,7 +21,6 @@
 #include "platform/platform.h"
 #include "savegame/gamefile.h"
 #include "shell/catalogue.h"
-#include "shell/startup.h"
 
 namespace savegame_test {
 

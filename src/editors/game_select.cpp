@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "editors/run_state.h"
 #include "platform/platform.h"
 #include "resources/items.h"
 #include "savegame/slots.h"
@@ -15,7 +16,7 @@
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
 #include "shell/events.h"
-#include "shell/startup.h"
+#include "shell/shutdown.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ enum {
     MOSAIC_RECORD = 45, KEY_ESC = 27, NO_ROW = -1
 };
 
-const char close_box_text[2] = {(char)0xBA, 0};
 
 // Rows k = 0 to 9 start at y 140 + 20 k.
 int16_t row_top(int k) {
@@ -42,12 +42,6 @@ int row_at(int16_t y) {
 
 void slot_number_text(int k, char* out, size_t size) {
     snprintf(out, size, "%d", k + 1);
-}
-
-void draw_text_right(const char* text, int16_t right, int16_t y) {
-    text_align = 3;
-    draw_text(text, right, y, 0);
-    text_align = 1;
 }
 
 // A text centred on x = 464, starting at 464 - w / 2.
@@ -67,9 +61,9 @@ void draw_slot_row(int k) {
     draw_text(slot.name, 160, (int16_t)(y0 + 3), 0);
     const SlotSummary& s = slot.summary;
     snprintf(text, sizeof text, "%d-%s-%d", s.day, message_text((int16_t)(MSG_MONTHS + (int8_t)s.month)), s.year);
-    draw_text_right(text, 355, (int16_t)(y0 + 3));
+    draw_text_right(text, 355, (int16_t)(y0 + 3), 0);
     snprintf(text, sizeof text, "%d:%02d", s.hour, s.minute);
-    draw_text_right(text, 390, (int16_t)(y0 + 3));
+    draw_text_right(text, 390, (int16_t)(y0 + 3), 0);
 }
 
 void draw_mosaic(void) {
@@ -130,6 +124,7 @@ int16_t current_slot_index(void) {
 }  // namespace
 
 void run_game_selection(void) {
+    clear_option_marks();
     draw_game_selection();
     int highlighted = NO_ROW;
     int chosen = 0;  // slot number 1 to 10 once chosen

@@ -12,6 +12,7 @@
 
 #include "platform/host.h"
 #include "platform/keys.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 
@@ -78,45 +79,8 @@ void key_down(const SDL_KeyboardEvent& key) {
         if (!key.repeat) toggle_fullscreen();
         return;
     }
-    int scan = -1, character = 0;
-    switch (sym) {
-        case SDLK_RETURN: case SDLK_KP_ENTER: scan = 0x1C; character = 13; break;
-        case SDLK_ESCAPE: scan = 0x01; character = 27; break;
-        case SDLK_BACKSPACE: scan = 0x0E; character = 8; break;
-        case SDLK_TAB: scan = 0x0F; character = 9; break;
-        case SDLK_UP: scan = SCAN_UP; break;
-        case SDLK_DOWN: scan = SCAN_DOWN; break;
-        case SDLK_LEFT: scan = SCAN_LEFT; break;
-        case SDLK_RIGHT: scan = SCAN_RIGHT; break;
-        case SDLK_INSERT: scan = SCAN_INSERT; break;
-        case SDLK_HOME: scan = SCAN_HOME; break;
-        case SDLK_END: scan = SCAN_END; break;
-        case SDLK_PAGEUP: scan = SCAN_PGUP; break;
-        case SDLK_PAGEDOWN: scan = SCAN_PGDN; break;
-        case SDLK_DELETE: scan = SCAN_DELETE; break;
-        case SDLK_F11: scan = SCAN_F11; break;
-        case SDLK_F12: scan = SCAN_F12; break;
-        default:
-            if (sym >= SDLK_F1 && sym <= SDLK_F10) scan = SCAN_F1 + (sym - SDLK_F1);
-            // The keypad's arrows and Insert with Num Lock off.
-            if (!(mod & KMOD_NUM)) {
-                switch (sym) {
-                    case SDLK_KP_8: scan = SCAN_UP; break;
-                    case SDLK_KP_2: scan = SCAN_DOWN; break;
-                    case SDLK_KP_4: scan = SCAN_LEFT; break;
-                    case SDLK_KP_6: scan = SCAN_RIGHT; break;
-                    case SDLK_KP_0: scan = SCAN_INSERT; break;
-                    case SDLK_KP_7: scan = SCAN_HOME; break;
-                    case SDLK_KP_1: scan = SCAN_END; break;
-                    case SDLK_KP_9: scan = SCAN_PGUP; break;
-                    case SDLK_KP_3: scan = SCAN_PGDN; break;
-                    case SDLK_KP_PERIOD: scan = SCAN_DELETE; break;
-                    default: break;
-                }
-            }
-            break;
-    }
-    if (scan >= 0) host_push_key((uint8_t)scan, (uint8_t)character);
+    PcKey pc = pc_key_of_sdl_key(sym, mod);
+    if (pc.scan >= 0) host_push_key((uint8_t)pc.scan, (uint8_t)pc.character);
 }
 
 void handle_event(const SDL_Event& ev) {
@@ -213,7 +177,6 @@ int sdl_open_display(void) {
     SDL_StartTextInput();
     start_clock();
     force_present = 1;
-    // Start where the driver's pointer is if the host mouse is not in the window.
     return 0;
 }
 

@@ -138,11 +138,6 @@ int dos_seek(DosFile* file, long offset) {
     return fseek(file->f, offset, SEEK_SET) == 0 ? 0 : 1;
 }
 
-long dos_tell(DosFile* file) {
-    if (!file) return -1;
-    return ftell(file->f);
-}
-
 long dos_length(DosFile* file) {
     if (!file) return -1;
     fflush(file->f);

@@ -3,7 +3,6 @@
 // screen composition and pictures.
 #include "platform/host.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -280,15 +279,6 @@ void exit_program(int code) {
     close_display();
     host->quit();
     exit(code);
-}
-
-const char* own_executable_path(void) {
-    static char path[PATH_MAX + 1];
-    if (!path[0]) {
-        ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-        path[n > 0 ? n : 0] = 0;
-    }
-    return path;
 }
 
 // Days since 1970-01-01 and back (proleptic Gregorian calendar).

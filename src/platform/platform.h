@@ -146,7 +146,6 @@ size_t dos_write(const void* buffer, size_t count, DosFile* file);
 int dos_getc(DosFile* file);
 // Seek from the start of the file; 0 ok.
 int dos_seek(DosFile* file, long offset);
-long dos_tell(DosFile* file);
 // Length of an open file, -1 on an error.
 long dos_length(DosFile* file);
 // Writes out what is buffered and syncs the file to the disk; 0 ok.
@@ -190,9 +189,6 @@ void get_host_time(int* hours, int* minutes, int* seconds);
 
 // Ends the process with the exit code (closes the window first).
 [[noreturn]] void exit_program(int code);
-
-// The host path of the program's own executable file; empty when unknown.
-const char* own_executable_path(void);
 
 // ---------------------------------------------------------------------------
 // Pictures

@@ -5,13 +5,18 @@
 // damaged archive is refused as one that cannot be opened.
 #include "resources/archive.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "shell/catalogue.h"
 
 namespace {
 
+enum { FILE_NAME_SIZE = 80 };
+
 DosFile* archive_file;
+char file_name_given[FILE_NAME_SIZE];  // as archive_open was called, kept after the close
 uint16_t member_count;
 char names[ARCHIVE_MAX_MEMBERS][ARCHIVE_NAME_SIZE];
 uint32_t offsets[ARCHIVE_MAX_MEMBERS];
@@ -23,8 +28,13 @@ uint32_t get32(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-void upper_name(char* s) {
-    for (; *s; s++) *s = (char)cp437_upper((uint8_t)*s);
+// Compares two names with the letters of either case taken as the same;
+// neither name is changed.
+bool same_name(const char* a, const char* b) {
+    for (; *a && *b; a++, b++) {
+        if (cp437_upper((uint8_t)*a) != cp437_upper((uint8_t)*b)) return false;
+    }
+    return *a == *b;
 }
 
 bool valid_entry(int16_t e) {
@@ -79,6 +89,7 @@ int16_t archive_open(const char* file_name) {
     }
     archive_file = f;
     member_count = (uint16_t)count;
+    snprintf(file_name_given, sizeof file_name_given, "%s", file_name);
     // The file stands right after the directory now.
     file_position = 2 + (long)count * ARCHIVE_ENTRY_SIZE;
     return 0;
@@ -92,12 +103,8 @@ void archive_close(void) {
 
 int16_t archive_find(const char* member_name, int16_t* entry) {
     if (!archive_file || strlen(member_name) > 19) return 1;
-    char wanted[20];
-    strcpy(wanted, member_name);
-    upper_name(wanted);
     for (int i = 0; i < member_count; i++) {
-        upper_name(names[i]);
-        if (strcmp(names[i], wanted) == 0) {
+        if (same_name(names[i], member_name)) {
             *entry = (int16_t)i;
             read_positions[i] = 0;
             return 0;
@@ -149,4 +156,10 @@ const char* archive_name(int16_t entry) {
 
 uint32_t archive_offset(int16_t entry) {
     return valid_entry(entry) ? offsets[entry] : 0;
+}
+
+void print_member_message(int16_t message, const char* member_name) {
+    char line[256];
+    format_message_text(line, sizeof line, message, member_name, file_name_given);
+    console_write(line);
 }

@@ -25,3 +25,6 @@ uint16_t archive_member_count(void);
 // entry that does not exist.
 const char* archive_name(int16_t entry);
 uint32_t archive_offset(int16_t entry);
+// The message with the member's name and the archive's file name for its
+// two places, on the console (e.g. message 143, a member missing or damaged).
+void print_member_message(int16_t message, const char* member_name);

@@ -24,12 +24,6 @@ uint8_t* pictures;
 int16_t picture_count;
 const uint8_t blank_picture[BASE_PICTURE_SIZE] = {};
 
-void print_member_message(int16_t message, const char* name) {
-    char line[256];
-    format_message_text(line, sizeof line, message, name, "KORVADEN.PAK");
-    console_write(line);
-}
-
 // Reads the 21 kinds; 0 or 1 (the failure printed).
 int16_t read_kinds(int16_t entry, const char* name, int16_t count, BaseKind* kinds, uint32_t* consumed) {
     for (int i = 0; i < BASE_KINDS; i++) {

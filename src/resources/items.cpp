@@ -24,17 +24,14 @@ namespace {
 
 enum { PICTURES_PER_BLOCK = ITEM_BLOCK_SIZE / ITEM_PICTURE_SIZE };
 
+// The picture count is one byte: its largest value always fits the blocks.
+static_assert(255 <= (int)ITEM_MAX_BLOCKS * (int)PICTURES_PER_BLOCK);
+
 uint8_t* blocks[ITEM_MAX_BLOCKS];
 uint32_t block_sizes[ITEM_MAX_BLOCKS];
 int16_t block_count;
 int16_t picture_count;
 const uint8_t blank_picture[ITEM_PICTURE_SIZE] = {};
-
-void print_member_message(int16_t message, const char* name) {
-    char line[256];
-    format_message_text(line, sizeof line, message, name, "KORVADEN.PAK");
-    console_write(line);
-}
 
 // Reads the 100 records into `records`; 0, or the load's result code
 // (the failure printed).
@@ -76,7 +73,7 @@ int16_t read_records(int16_t entry, const char* name, int16_t pictures, ItemReco
 // Reads the picture area into blocks; 0, or the load's result code.
 int16_t read_pictures(int16_t entry, const char* name, int16_t pictures) {
     uint32_t total = (uint32_t)pictures * ITEM_PICTURE_SIZE;
-    while (total > 0 && block_count < ITEM_MAX_BLOCKS) {
+    while (total > 0) {
         uint32_t size = total > ITEM_BLOCK_SIZE ? (uint32_t)ITEM_BLOCK_SIZE : total;
         uint8_t* block = (uint8_t*)malloc(size);
         if (!block) {
@@ -91,10 +88,6 @@ int16_t read_pictures(int16_t entry, const char* name, int16_t pictures) {
             return 1;
         }
         total -= size;
-    }
-    if (total > 0) {
-        print_member_message(145, name);
-        return 2;
     }
     return 0;
 }

@@ -12,8 +12,7 @@ enum {
     ITEM_MAX_FRAMES = 50,
     ITEM_PICTURE_SIZE = 384,
     ITEM_BLOCK_SIZE = 32640,  // 85 pictures
-    ITEM_MAX_BLOCKS = 5,
-    ITEM_MAX_PICTURES = 300
+    ITEM_MAX_BLOCKS = 5
 };
 
 struct ItemRecord {
@@ -29,8 +28,9 @@ struct ItemRecord {
 
 extern ItemRecord item_records[ITEM_RECORDS];
 
-// 0 loaded; 1 member missing or damaged, or memory short; 2 too many picture
-// blocks; 3 a record out of order. The failure has been printed.
+// 0 loaded; 1 member missing or damaged, or memory short; 3 a record out of
+// order. The failure has been printed. (A one-byte picture count always fits
+// the blocks, so no load ends for want of them.)
 int16_t load_item_catalogue(const char* name);
 void release_item_catalogue(void);
 // The picture's 384 bytes; a blank picture for a number that has none.

@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "savegame/gamefile.h"
-#include "shell/startup.h"
 
 uint8_t* header_buffer = nullptr;
 int32_t header_length = 0;

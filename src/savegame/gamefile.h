@@ -35,6 +35,10 @@ extern int32_t base_length;
 extern uint8_t* craft_buffer;
 extern int32_t craft_length;
 
+// 1 when one of the four buffers cannot be allocated.
+int16_t alloc_game_buffers(void);
+void free_game_buffers(void);
+
 // dir followed by name, e.g. "GAME_3\" and "SOLDIER.DAT", into GAME_PATH_SIZE
 // bytes.
 void form_game_path(char* out, const char* dir, const char* name);

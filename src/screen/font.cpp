@@ -122,6 +122,13 @@ void draw_text(const char* text, int16_t x, int16_t y, int16_t colour) {
     show_pointer();
 }
 
+void draw_text_right(const char* text, int16_t right, int16_t y, int16_t colour) {
+    int16_t saved = text_align;
+    text_align = 3;
+    draw_text(text, right, y, colour);
+    text_align = saved;
+}
+
 void draw_text_bare(const char* text, int16_t x, int16_t y, int16_t colour) {
     draw_string(text, x, y, colour, DRAW_BARE);
 }

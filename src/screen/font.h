@@ -20,5 +20,7 @@ int16_t load_font(const char* name);
 // Width in pixels of the widest LF-separated line.
 int16_t text_width(const char* text);
 void draw_text(const char* text, int16_t x, int16_t y, int16_t colour);
+// draw_text with its right edge at right; text_align stays as it was.
+void draw_text_right(const char* text, int16_t right, int16_t y, int16_t colour);
 void draw_text_bare(const char* text, int16_t x, int16_t y, int16_t colour);
 void xor_text(const char* text, int16_t x, int16_t y, int16_t colour);

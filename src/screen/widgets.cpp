@@ -10,6 +10,8 @@
 #include "screen/video.h"
 #include "shell/events.h"
 
+const char close_box_text[2] = {(char)0xBA, 0};
+
 namespace {
 
 enum {
@@ -169,51 +171,50 @@ void release_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // The last read is tested like every other, so a release outside has already
 // drawn the raised look on its way out. Looks strictly alternate, which is
 // what lets the picture variant move pixels and always move them back.
-int16_t track_button(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+namespace {
+
+enum PressLook { BUTTON_LOOK, PICTURE_LOOK };
+
+void draw_press_look(PressLook look, const char* text, bool pressed, int16_t x1, int16_t y1, int16_t x2,
+                     int16_t y2) {
+    if (look == PICTURE_LOOK) {
+        if (pressed) press_picture(x1, y1, x2, y2);
+        else release_picture(x1, y1, x2, y2);
+    } else {
+        if (pressed) draw_button_down(text, x1, y1, x2, y2);
+        else draw_button_up(text, x1, y1, x2, y2);
+    }
+}
+
+int16_t track_press(PressLook look, const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     order(&x1, &x2);
     order(&y1, &y2);
     int16_t ix1 = (int16_t)(x1 + 1), iy1 = (int16_t)(y1 + 1);
     int16_t ix2 = (int16_t)(x2 - 1), iy2 = (int16_t)(y2 - 1);
-    draw_button_down(text, ix1, iy1, ix2, iy2);
+    draw_press_look(look, text, true, ix1, iy1, ix2, iy2);
     int16_t pressed = 1;
     MouseState m;
     do {
         m = read_mouse();
-        poll_events_light(&m.x, &m.y, &m.buttons);
+        if (look == BUTTON_LOOK) poll_events_light(&m.x, &m.y, &m.buttons);
         bool inside = x1 <= m.x && m.x <= x2 && y1 <= m.y && m.y <= y2;
-        if (!inside && pressed) {
-            draw_button_up(text, ix1, iy1, ix2, iy2);
-            pressed = 0;
-        } else if (inside && !pressed) {
-            draw_button_down(text, ix1, iy1, ix2, iy2);
-            pressed = 1;
+        if (inside != (pressed == 1)) {
+            pressed = inside ? 1 : 0;
+            draw_press_look(look, text, inside, ix1, iy1, ix2, iy2);
         }
     } while (m.buttons != 0);
-    if (pressed) draw_button_up(text, ix1, iy1, ix2, iy2);
+    if (pressed) draw_press_look(look, text, false, ix1, iy1, ix2, iy2);
     return pressed;
 }
 
+}  // namespace
+
+int16_t track_button(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    return track_press(BUTTON_LOOK, text, x1, y1, x2, y2);
+}
+
 int16_t track_picture_button(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    order(&x1, &x2);
-    order(&y1, &y2);
-    int16_t ix1 = (int16_t)(x1 + 1), iy1 = (int16_t)(y1 + 1);
-    int16_t ix2 = (int16_t)(x2 - 1), iy2 = (int16_t)(y2 - 1);
-    press_picture(ix1, iy1, ix2, iy2);
-    int16_t pressed = 1;
-    MouseState m;
-    do {
-        m = read_mouse();
-        bool inside = x1 <= m.x && m.x <= x2 && y1 <= m.y && m.y <= y2;
-        if (!inside && pressed) {
-            release_picture(ix1, iy1, ix2, iy2);
-            pressed = 0;
-        } else if (inside && !pressed) {
-            press_picture(ix1, iy1, ix2, iy2);
-            pressed = 1;
-        }
-    } while (m.buttons != 0);
-    if (pressed) release_picture(ix1, iy1, ix2, iy2);
-    return pressed;
+    return track_press(PICTURE_LOOK, "", x1, y1, x2, y2);
 }
 
 int16_t draw_titled_panel(const char* title, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -283,6 +284,29 @@ void draw_vscrollbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pos
     draw_raised_edges((int16_t)(x1 + 5), (int16_t)(top + 5), (int16_t)(x2 - 5), (int16_t)(top + length + 5));
 }
 
+int16_t wait_for_box_button(const BoxButton* buttons, int16_t count) {
+    for (int16_t i = 0; i < count; i++) {
+        const BoxButton& b = buttons[i];
+        draw_label(b.text, b.x1, b.y1, b.x2, b.y2);
+    }
+    for (;;) {
+        MouseState m = read_mouse();
+        poll_events(&m.x, &m.y, &m.buttons);
+        if (!m.buttons) continue;
+        for (int16_t i = 0; i < count; i++) {
+            const BoxButton& b = buttons[i];
+            if (b.press_x1 <= m.x && m.x <= b.press_x2 && b.press_y1 <= m.y && m.y <= b.press_y2 &&
+                track_button(b.text, b.x1, b.y1, b.x2, b.y2) == 1) {
+                return i;
+            }
+        }
+    }
+}
+
+BoxButton ok_box_button(const char* text) {
+    return BoxButton{text, 295, 260, 345, 280, 296, 261, 344, 279};
+}
+
 void message_box(const char* title, const char* text, const char* button) {
     int16_t w = text_width(text);
     int16_t x = w <= 233 ? (int16_t)(320 - w / 2) : (int16_t)203;
@@ -291,16 +315,9 @@ void message_box(const char* title, const char* text, const char* button) {
     clip_x2 = 437;
     draw_text(text, x, 225, TEXT);
     clip_x2 = saved_x2;
-    draw_label(button, 295, 260, 345, 280);
-    for (;;) {
-        MouseState m = read_mouse();
-        poll_events(&m.x, &m.y, &m.buttons);
-        if (m.buttons && 295 < m.x && m.x < 345 && 260 < m.y && m.y < 280 &&
-            track_button(button, 295, 260, 345, 280) == 1) {
-            hide_pointer();
-            fill_box(200, 190, 439, 290, FACE);
-            show_pointer();
-            return;
-        }
-    }
+    BoxButton ok = ok_box_button(button);
+    wait_for_box_button(&ok, 1);
+    hide_pointer();
+    fill_box(200, 190, 439, 290, FACE);
+    show_pointer();
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The close box's text, drawn in the title bar of every window at
+// (103, 103)-(119, 119).
+extern const char close_box_text[2];
+
 void draw_raised_edges(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_sunken_edges(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // 0, or -1 when the text does not fit (frame drawn, text not).
@@ -16,7 +20,9 @@ int16_t draw_button_up(const char* text, int16_t x1, int16_t y1, int16_t x2, int
 int16_t draw_button_down(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void press_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void release_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-// 1 released inside, 0 released outside.
+// Press tracking, called once the mouse button has gone down on the button:
+// 1 released inside, 0 released outside. track_button keeps the light poll
+// running meanwhile; track_picture_button does not poll.
 int16_t track_button(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 int16_t track_picture_button(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // 0, or -1 when the title does not fit.
@@ -25,5 +31,19 @@ void draw_text_box(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t
 void draw_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_vscrollbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t position, int16_t length);
+// A button of a modal box: its label's rectangle, and the rectangle (both
+// edges included) in which a press starts its tracking.
+struct BoxButton {
+    const char* text;
+    int16_t x1, y1, x2, y2;
+    int16_t press_x1, press_y1, press_x2, press_y2;
+};
+// Draws the buttons' labels, then runs poll_events until one of them is
+// clicked (tracked with track_button and released inside): its index. The
+// buttons are tried in their order.
+int16_t wait_for_box_button(const BoxButton* buttons, int16_t count);
+// The OK button of the message box and the about box: the label
+// (295, 260)-(345, 280), pressed strictly inside it.
+BoxButton ok_box_button(const char* text);
 // Returns when the button is clicked.
 void message_box(const char* title, const char* text, const char* button);

@@ -12,7 +12,7 @@
 #include "screen/video.h"
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
-#include "shell/startup.h"
+#include "shell/shutdown.h"
 
 char time_text[TEXT_SIZE];
 char last_time_text[TEXT_SIZE];
@@ -26,8 +26,6 @@ enum {
     MSG_QUIT = 12, MSG_OK = 15, MSG_QUIT_QUESTION = 32, MSG_YES = 33, MSG_NO = 34,
     MSG_ABOUT_1 = 97, MSG_ABOUT_2 = 98, MSG_ABOUT_TITLE = 99
 };
-
-const char close_box_text[2] = {(char)0xBA, 0};
 
 void draw_status_line(void) {
     draw_label("", 0, 457, 639, 479);
@@ -179,19 +177,11 @@ int16_t confirm_quit(void) {
     draw_titled_panel(message_text(MSG_QUIT), 200, 150, 439, 250);
     const char* question = message_text(MSG_QUIT_QUESTION);
     draw_text(question, centred_on_screen(question), 190, 0);
-    draw_label(message_text(MSG_YES), 250, 220, 300, 240);
-    draw_label(message_text(MSG_NO), 340, 220, 390, 240);
-    for (;;) {
-        MouseState m = read_mouse();
-        poll_events(&m.x, &m.y, &m.buttons);
-        if (m.y < 220 || m.y > 240 || !m.buttons) continue;
-        if (250 <= m.x && m.x <= 300 && track_button(message_text(MSG_YES), 250, 220, 300, 240) == 1) {
-            return 1;
-        }
-        if (340 <= m.x && m.x <= 390 && track_button(message_text(MSG_NO), 340, 220, 390, 240) == 1) {
-            break;
-        }
-    }
+    const BoxButton answers[2] = {
+        {message_text(MSG_YES), 250, 220, 300, 240, 250, 220, 300, 240},
+        {message_text(MSG_NO), 340, 220, 390, 240, 340, 220, 390, 240},
+    };
+    if (wait_for_box_button(answers, 2) == 0) return 1;
     restore_main_screen(100, 100, 539, 379);
     return 0;
 }
@@ -202,14 +192,7 @@ void show_about_box(void) {
     const char* line2 = message_text(MSG_ABOUT_2);
     draw_text(line1, centred_on_screen(line1), 210, 0);
     draw_text(line2, centred_on_screen(line2), 230, 0);
-    draw_label(message_text(MSG_OK), 295, 260, 345, 280);
-    for (;;) {
-        MouseState m = read_mouse();
-        poll_events(&m.x, &m.y, &m.buttons);
-        if (m.buttons && 295 < m.x && m.x < 345 && 260 < m.y && m.y < 280 &&
-            track_button(message_text(MSG_OK), 295, 260, 345, 280) == 1) {
-            break;
-        }
-    }
+    BoxButton ok = ok_box_button(message_text(MSG_OK));
+    wait_for_box_button(&ok, 1);
     restore_main_screen(100, 100, 539, 379);
 }

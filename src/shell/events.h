@@ -1,5 +1,6 @@
-// The main menu, the two event polls that every screen's loop calls, the
-// status-line hints, the quit question and the about box.
+// The two event polls that every screen's loop calls, the clock, the
+// status-line hints, the main screen's repaint, the quit question and the
+// about box.
 #pragma once
 
 #include <cstdint>
@@ -29,4 +30,3 @@ void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // 1 the user chose to quit; 0 not.
 int16_t confirm_quit(void);
 void show_about_box(void);
-void main_menu_loop(void);

@@ -1,6 +1,8 @@
 // The main-menu loop: hover hints and clicks on the game name box and the six
 // picture buttons of the title picture, and the about box in the bottom
 // right pixel.
+#include "shell/main_menu.h"
+
 #include "editors/game_select.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"

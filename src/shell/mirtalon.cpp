@@ -3,7 +3,7 @@
 #include "shell/mirtalon.h"
 
 #include "platform/platform.h"
-#include "shell/startup.h"
+#include "shell/shutdown.h"
 
 void mirtalon_install_or_remove(void) {
     console_write("\nThis build of KORVADEN cannot install or remove Mirtalon yet; nothing was changed.\n");

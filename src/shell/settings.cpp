@@ -50,7 +50,6 @@ const LabelArea label_areas[MENU_LABEL_COUNT] = {
     {105, 648, 242, 663, 7}, {252, 648, 387, 663, 7}, {397, 648, 532, 663, 7},
 };
 
-const char close_box_text[2] = {(char)0xBA, 0};
 
 void rewrite_menu_labels(void) {
     clip_y2 = (int16_t)(screen_height + 338);
@@ -61,11 +60,12 @@ void rewrite_menu_labels(void) {
     // The title bar's fill covers the close box of the copy as well; it is
     // drawn there again, or the main screen would come back without it.
     draw_label(close_box_text, 103, 103 + SAVE_AREA_OFFSET, 119, 119 + SAVE_AREA_OFFSET);
+    int16_t saved_align = text_align;
     text_align = 2;
     for (const MenuLabel& l : menu_labels) {
         draw_text(message_text(l.message), l.x, (int16_t)(l.y + SAVE_AREA_OFFSET), l.colour);
     }
-    text_align = 1;
+    text_align = saved_align;
     clip_y2 = (int16_t)(screen_height - 1);
 }
 
