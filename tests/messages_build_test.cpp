@@ -21,6 +21,10 @@
 
 namespace {
 
+// The program's messages: numbers 0 to 454.
+constexpr int MESSAGE_COUNT = 455;
+
+
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path)
@@ -94,16 +98,18 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
     EXPECT_EQ(std::string::npos, file.find(std::string("\0\0", 2)));
 
     std::vector<std::string> texts = split_texts(file);
-    ASSERT_GE(texts.size(), 439u);
+    ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
     EXPECT_LT(texts.size(), (size_t)CATALOGUE_ENTRIES);
-    for (int k = 0; k <= 438; k++)
+    for (int k = 0; k < MESSAGE_COUNT; k++)
         EXPECT_FALSE(texts[k].empty()) << "message " << k;
 
     // The formats the program fills; every other text carries no % at all.
     const std::map<int, std::string> formats = {
         {80, "s"}, {83, "s"}, {143, "s,s"}, {145, "s,s"}, {147, "s,ld"}, {283, "d,d"},
+        {440, "s"}, {441, "s"}, {442, "s"}, {443, "s"}, {444, "s,s"},
+        {445, "s"}, {446, "s"}, {447, "s,s"}, {448, "s"}, {450, "s,s"}, {451, "s"},
     };
-    for (int k = 0; k <= 438; k++) {
+    for (int k = 0; k < MESSAGE_COUNT; k++) {
         auto it = formats.find(k);
         EXPECT_EQ(it == formats.end() ? "" : it->second, placeholders_of(texts[k]))
             << "message " << k << ": " << texts[k];
@@ -118,13 +124,13 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
 
     // Texts for the graphic screen are single lines: only the message box
     // texts may break with a CR, only console texts end lines with a LF.
-    for (int k = 0; k <= 438; k++) {
+    for (int k = 0; k < MESSAGE_COUNT; k++) {
         if (texts[k] == "-")
             continue;
         bool console = k <= 1 || k == 6 || k == 78 || k == 79 || k == 82 || k == 143 ||
                        k == 145 || (k >= 281 && k <= 288) || k == 297 || k == 298 ||
-                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400);
-        bool box = k == 84 || k == 147;
+                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439 || (k >= 445 && k <= 454);
+        bool box = k == 84 || k == 147 || (k >= 440 && k <= 444);
         if (!console) {
             EXPECT_EQ(std::string::npos, texts[k].find('\n')) << "message " << k;
         }
@@ -159,9 +165,9 @@ TEST(BuiltMessages, LoadIntoTheCatalogueUnderTheProgramsNames)
     for (const Pair& pair : pairs) {
         std::vector<std::string> texts =
             split_texts(read_file(fs::path("data") / fs::u8path(pair.host_name)));
-        ASSERT_GE(texts.size(), 439u);
+        ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
         ASSERT_EQ(0, load_catalogue(pair.dos_name)) << pair.host_name;
-        for (int k = 0; k <= 438; k++)
+        for (int k = 0; k < MESSAGE_COUNT; k++)
             EXPECT_EQ(texts[k], message_text((int16_t)k)) << pair.host_name << " message " << k;
         release_catalogue();
     }
@@ -172,7 +178,7 @@ TEST(BuiltMessages, SpanishIsCodePage437)
 {
     std::string file = read_file(fs::path(KOR_BUILD_DIR) / "data" / fs::u8path("ESPAÑOL.MSG"));
     std::vector<std::string> texts = split_texts(file);
-    ASSERT_GE(texts.size(), 439u);
+    ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
     // "Sí": S and the code page 437 byte of i acute (0xA1), no UTF-8 left.
     EXPECT_EQ(std::string("S\xA1"), texts[33]);
     EXPECT_EQ(std::string::npos, file.find('\xC3'));
@@ -247,6 +253,8 @@ std::map<int, std::string> make_good_texts()
     texts[33] = "Y";
     texts[34] = "N";
     texts[147] = "A %s\\r%ld";
+    // A box of two lines: on one line its sample would not fit.
+    texts[444] = "%s\\r%s";
     return texts;
 }
 

@@ -7,7 +7,9 @@
 
 namespace {
 
-TEST(Present, FastAndPlainExpansionAgreeWithTheModel) {
+// The four planes filled with pseudo-random bytes, and a palette whose
+// entries all differ.
+void fill_planes_at_random(uint32_t argb[16]) {
     start_clean_screen();
     uint32_t seed = 12345;
     for (int p = 0; p < 4; p++) {
@@ -16,15 +18,30 @@ TEST(Present, FastAndPlainExpansionAgreeWithTheModel) {
             vga_planes[p][i] = (uint8_t)(seed >> 16);
         }
     }
-    uint32_t argb[16];
     for (int i = 0; i < 16; i++) argb[i] = 0xFF000000u | (uint32_t)(i * 0x0F0D0B + 7);
-    std::vector<uint32_t> plain(640 * 480), fast(640 * 480);
-    expand_screen_argb_by(0, plain.data(), 640, argb);
-    expand_screen_argb_by(1, fast.data(), 640, argb);
-    EXPECT_EQ(plain, fast);
-    for (int y = 0; y < 480; y += 37) {
-        for (int x = 0; x < 640; x += 13) ASSERT_EQ(plain[y * 640 + x], argb[pixel_at(x, y)]) << x << "," << y;
+}
+
+// Expands random planes the given way and checks every pixel against the
+// screen model.
+void expect_expansion_matches_the_model(int way) {
+    uint32_t argb[16];
+    fill_planes_at_random(argb);
+    std::vector<uint32_t> out(640 * 480);
+    expand_screen_argb_by(way, out.data(), 640, argb);
+    for (int y = 0; y < 480; y++) {
+        for (int x = 0; x < 640; x++) ASSERT_EQ(out[y * 640 + x], argb[pixel_at(x, y)]) << x << "," << y;
     }
+}
+
+TEST(Present, PlainExpansionGivesEachPixelItsColour) {
+    expect_expansion_matches_the_model(0);
+}
+
+TEST(Present, FastExpansionGivesEachPixelItsColour) {
+    if (!fast_expansion_available()) {
+        GTEST_SKIP() << "this processor has no SSSE3: the fast expansion cannot run here";
+    }
+    expect_expansion_matches_the_model(1);
 }
 
 TEST(Present, PointerIsDrawnOverThePresentedPictureOnly) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "savegame/bases.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -140,4 +141,30 @@ void show_load_failure(const char* file_name) {
 
 void show_save_failure(const char* file_name) {
     show_path_box(MSG_CANNOT_SAVE, file_name);
+}
+
+int16_t edit_base_name(int16_t base, const FieldHook& hook) {
+    reset_status_line();
+    char name[BASE_NAME_SIZE];
+    get_base_name(base, name);
+    int16_t result = edit_text_field(name, BASE_NAME_LENGTH, BASE_NAME_X1, BASE_NAME_Y1, BASE_NAME_X2, BASE_NAME_Y2,
+                                     hook);
+    if (result == FIELD_CLICK_OUTSIDE) {
+        MouseState m = read_mouse();
+        poll_events(&m.x, &m.y, &m.buttons);
+        wait_vertical_retrace();
+    }
+    if (result == FIELD_CLICK_OUTSIDE || result == FIELD_ENTER) {
+        draw_text_box(name, BASE_NAME_X1, BASE_NAME_Y1, BASE_NAME_X2, BASE_NAME_Y2);
+        if (set_base_name(base, name) != 0) {
+            char text[BOX_TEXT_SIZE];
+            format_message_text(text, sizeof text, MSG_CANNOT_SAVE, name, nullptr);
+            message_box(message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
+            return BASE_NAME_REFUSED;
+        }
+    } else if (result == FIELD_ESC) {
+        get_base_name(base, name);
+        draw_text_box(name, BASE_NAME_X1, BASE_NAME_Y1, BASE_NAME_X2, BASE_NAME_Y2);
+    }
+    return result;
 }

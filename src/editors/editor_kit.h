@@ -112,6 +112,23 @@ void move_base_tab(int16_t from, int16_t to, int16_t base_count);
 int16_t track_base_tab(int16_t k);
 
 // ---------------------------------------------------------------------------
+// Name editing of a base (stores and base editors): empties the status
+// line, runs the screen's member of edit_text_field (hook given) on a copy
+// of the base's name, 14 characters at most, in the base-name box
+// (122, 133)-(314, 153), then:
+//   1 (a press elsewhere): read_mouse, poll_events, wait_vertical_retrace,
+//     then as Enter;
+//   2 (Enter): the box is drawn with the typed name and set_base_name
+//     stores it; when that fails, message 83 with the name is shown;
+//   3 (Esc): the stored name is drawn back into the box;
+//   4 (Tab): nothing more.
+// Returns the field's result, or BASE_NAME_REFUSED when the name could not
+// be stored and the box was shown: the caller then redraws its whole screen.
+enum { BASE_NAME_REFUSED = -1 };
+enum { BASE_NAME_X1 = 122, BASE_NAME_Y1 = 133, BASE_NAME_X2 = 314, BASE_NAME_Y2 = 153 };
+int16_t edit_base_name(int16_t base, const FieldHook& hook);
+
+// ---------------------------------------------------------------------------
 // Failure boxes (title message 5, button message 15).
 // A game file that cannot be loaded, `file_name` like "SOLDIER.DAT": with
 // no game chosen (empty current save directory) message 84, otherwise

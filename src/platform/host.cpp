@@ -441,11 +441,19 @@ __attribute__((target("ssse3"))) void expand_rows_ssse3(uint32_t* out, int pitch
 
 }  // namespace
 
+int fast_expansion_available(void) {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("ssse3") ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+
 void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]) {
     build_spread_table();
     build_spread8_table();
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("ssse3")) {
+    if (fast_expansion_available()) {
         expand_rows_ssse3(out, pitch, argb);
     } else {
         expand_rows_plain(out, pitch, argb);
@@ -463,7 +471,7 @@ void expand_screen_argb_by(int way, uint32_t* out, int pitch, const uint32_t arg
     build_spread_table();
     build_spread8_table();
 #if defined(__x86_64__)
-    if (way == 1 && __builtin_cpu_supports("ssse3")) {
+    if (way == 1 && fast_expansion_available()) {
         expand_rows_ssse3(out, pitch, argb);
         return;
     }

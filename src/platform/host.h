@@ -59,6 +59,9 @@ void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]);
 // The rows alone, by the plain way (0) or the fast one where the processor
 // has it (1); both give the same pixels.
 void expand_screen_argb_by(int way, uint32_t* out, int pitch, const uint32_t argb[16]);
+// 1 when this processor has the fast way (SSSE3); without it way 1 is the
+// plain way too.
+int fast_expansion_available(void);
 // 1 when the visible screen, the palette or the pointer differ from the last
 // call that returned 1 (the first call always does); remembers the new state.
 int screen_changed_since_present(void);

@@ -178,7 +178,7 @@ bool type_into_number(Field* f, int key) {
 }
 
 // The skeleton every member follows: returns 1 to 4.
-int16_t run_field(Field* f) {
+int16_t run_field_passes(Field* f) {
     show_text(f);
     settle();
     MouseState m = read_mouse();
@@ -221,6 +221,19 @@ int16_t run_field(Field* f) {
         // Every key that does not end the edit shows the box afresh.
         show_text(f);
     }
+}
+
+// The clock in the status line may open clip_x2 to the whole width while
+// the field waits (draw_label_bare does): the caller's clip rectangle is
+// put back on the way out.
+int16_t run_field(Field* f) {
+    Rect clip = {clip_x1, clip_y1, clip_x2, clip_y2};
+    int16_t result = run_field_passes(f);
+    clip_x1 = clip.x1;
+    clip_y1 = clip.y1;
+    clip_x2 = clip.x2;
+    clip_y2 = clip.y2;
+    return result;
 }
 
 int16_t text_field(char* text, int16_t n, int16_t x1, int16_t y1, int16_t x2, int16_t y2,

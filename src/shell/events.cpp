@@ -146,6 +146,11 @@ void clear_hint(void) {
     draw_status_line();
 }
 
+void reset_status_line(void) {
+    last_hint = -1;
+    draw_status_line();
+}
+
 void redraw_main_screen(void) {
     draw_label(close_box_text, 103, 103, 119, 119);
     format_date(date_text);

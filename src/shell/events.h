@@ -23,6 +23,9 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons);
 void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons);
 void show_hint(int16_t message);
 void clear_hint(void);
+// Empties the status line whatever it shows and forgets the hint, so that
+// the next show_hint draws even the same message again.
+void reset_status_line(void);
 void redraw_main_screen(void);
 // Sets the clip rectangle to the rectangle, redraws the main screen, and
 // sets it back to the whole screen.

@@ -241,7 +241,6 @@ int install_launcher(const GameProgram& program) {
         return STOPPED;
     }
     note_change(CREATED, path, nullptr);
-    dos_copy_permissions(kept_path, path);
     return DONE;
 }
 

@@ -66,8 +66,8 @@ void put_text(Bytes& bytes, size_t at, size_t size, const char* text) {
 
 // Short enough to leave room for the date in the game selection's rows.
 const char* const game_names[] = {
-    "Autumn 1999",   "Lagos terror", "Ironman 3",   "Pre-Cydonia", "Second winter",
-    "Sectoid hunt",  "Budget crisis", "Night raids", "Europe holds", "Last save"};
+    "Autumn 1999", "Lagos terror",  "Third try",   "Final push",   "Second winter",
+    "Crash site",  "Budget crisis", "Night raids", "Europe holds", "Last save"};
 
 // Neighbouring seeds give games of different names.
 Bytes make_saveinfo(unsigned long long seed) {
