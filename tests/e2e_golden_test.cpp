@@ -6,7 +6,7 @@
 // written to build/golden-actual/ and, when they are right, write them anew:
 //
 //   KOR_UPDATE_GOLDEN=1 build/kortests --gtest_filter='Golden*'
-#include "e2e_util.h"
+#include "e2e_stores_game.h"
 
 namespace {
 
@@ -49,6 +49,7 @@ void expect_golden(const Shot& s, const std::string& name) {
 }
 
 class Golden : public GameDir {};
+class GoldenEditors : public HandMadeGame {};
 
 TEST_F(Golden, FirstWindowsInEachLanguage) {
     add_slot(1, "Alpha base", 3, 4, 1999, 9, 5);
@@ -67,6 +68,19 @@ TEST_F(Golden, FirstWindowsInEachLanguage) {
         expect_golden(shot("select"), std::string("select-") + tag);
         expect_golden(shot("main"), std::string("main-") + tag);
     }
+}
+
+// The stores list at its top and at its end, and the funds window, on the
+// hand-made saved game; the pointer out of the way and every animation at
+// rest.
+TEST_F(GoldenEditors, StoresListAndFundsWindow) {
+    RunResult r = play("click 464 300\nmove 5 440\nwait 60\nshot top\nmove 520 338\npress\nwait 300\nrelease\n"
+                       "move 5 440\nwait 60\nshot end\nclick 500 365\nwait 3\nclick 319 180\nmove 5 440\nwait 2\n"
+                       "shot funds\nkey Esc");
+    EXPECT_EQ(r.code, 1);
+    expect_golden(shot("top"), "stores-top");
+    expect_golden(shot("end"), "stores-end");
+    expect_golden(shot("funds"), "funds");
 }
 
 }  // namespace

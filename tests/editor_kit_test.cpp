@@ -262,6 +262,10 @@ TEST_F(KitBoxTest, LoadAndSaveFailureTexts) {
     snprintf(current_save_dir, SAVE_DIR_SIZE, "GAME_3\\");
     EXPECT_EQ(box_text_width(show_load_failure, "BASE.DAT"), (int)strlen("LGAME_3\\BASE.DAT") * 5);
     EXPECT_EQ(box_text_width(show_save_failure, "SOLDIER.DAT"), (int)strlen("SGAME_3\\SOLDIER.DAT") * 5);
+    EXPECT_EQ(box_text_width([](const char* f) { EXPECT_EQ(report_save(SAVE_NOT_REPLACED, f), SAVE_NOT_REPLACED); },
+                             "BASE.DAT"),
+              (int)strlen("SGAME_3\\BASE.DAT") * 5);
+    EXPECT_EQ(report_save(SAVE_OK, "BASE.DAT"), SAVE_OK);  // no box: it would wait for its button
 }
 
 TEST_F(KitBoxTest, BaseNameEditing) {

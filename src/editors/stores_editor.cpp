@@ -82,7 +82,6 @@ enum {
     FACE = 7, INK = 0
 };
 
-const char close_box_text[2] = {(char)0xBA, 0};
 const char up_glyph[2] = {(char)248, 0};
 const char down_glyph[2] = {(char)249, 0};
 
@@ -408,30 +407,6 @@ void act_on_rows(MouseState m) {
     }
 }
 
-// TEMPORARY until the editor kit has it.
-void edit_base_name(int16_t base, const FieldHook& hook, void (*redraw_screen)(void)) {
-    last_hint = -1;
-    draw_label("", 0, 457, 639, 479);
-    char name[BASE_NAME_SIZE];
-    get_base_name(base, name);
-    int16_t result = edit_text_field(name, BASE_NAME_LENGTH, 122, 133, 314, 153, hook);
-    if (result == FIELD_CLICK_OUTSIDE) {
-        MouseState m = read_mouse();
-        poll_events(&m.x, &m.y, &m.buttons);
-        wait_vertical_retrace();
-    }
-    if (result == FIELD_CLICK_OUTSIDE || result == FIELD_ENTER) {
-        draw_text_box(name, 122, 133, 314, 153);
-        if (set_base_name(base, name) != 0) {
-            message_box(message_text(5), message_text(83), message_text(15));
-            redraw_screen();
-        }
-    } else if (result == FIELD_ESC) {
-        get_base_name(base, name);
-        draw_text_box(name, 122, 133, 314, 153);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // The buttons below the list, the name box and the tabs.
 
@@ -497,7 +472,7 @@ bool act_on_pointer(MouseState m) {
                 if (stores_clipboard.filled && track_piece(PASTE)) paste_stores();
                 break;
             default:
-                edit_base_name(current_base, list_hook(), draw_stores_screen);
+                if (edit_base_name(current_base, list_hook()) == BASE_NAME_REFUSED) draw_stores_screen();
                 break;
         }
         return true;
