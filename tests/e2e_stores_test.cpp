@@ -85,6 +85,47 @@ TEST_F(Stores, CancelWritesNothingAndConfirmWritesTheSameBytes) {
     expect_bases(bases);
 }
 
+TEST_F(Stores, TheWindowIsLaidOutAtItsPlaces) {
+    RunResult r = play(std::string(OPEN) + "\nmove 5 440\nwait 60\nshot window\n" + CANCEL);
+    EXPECT_EQ(r.code, 1);
+    Shot s = shot("window");
+    ASSERT_TRUE(s.ok);
+    struct Pixel {
+        int x, y, colour;
+    } pixels[] = {
+        {100, 100, 0}, {539, 379, 0}, {300, 110, 1}, {300, 121, 15}, {300, 200, 7},  // titled panel
+        {103, 103, 0}, {119, 119, 0},                                                // close box
+        {122, 133, 0}, {314, 153, 0}, {300, 150, 15},                                // base-name box
+        {370, 133, 0}, {390, 153, 0}, {530, 153, 0},                                 // tabs
+        {371, 134, 8}, {391, 134, 15},  // the current tab pressed, the next raised
+        {510, 160, 0}, {530, 180, 0}, {510, 328, 0}, {530, 348, 0},                  // arrows
+        {515, 185, 15}, {525, 248, 8}, {520, 249, 7},                                // thumb at 0
+        {110, 355, 0}, {170, 375, 0}, {230, 355, 0}, {410, 355, 0}, {470, 375, 0}, {530, 355, 0},
+    };
+    for (const Pixel& p : pixels) EXPECT_EQ(s.at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+    for (int k = 0; k < 8; k++) {
+        SCOPED_TRACE(k);
+        int e = 158 + 24 * k;
+        // Quantity box and the three buttons.
+        for (int x : {390, 430, 450, 470, 490}) EXPECT_EQ(s.at(x, e + 12), 0) << x;
+        EXPECT_EQ(s.at(390, e + 2), 0);
+        EXPECT_EQ(s.at(430, e + 22), 0);
+        EXPECT_EQ(s.at(392, e + 4), 15);
+        // The name's ink starts at x 161, below y e + 6; the picture fills
+        // x 128 to 159 from y e + 2.
+        int left = -1;
+        for (int x = 160; x <= 389 && left < 0; x++) {
+            if (s.count(0, x, e + 6, x, e + 21) > 0) left = x;
+        }
+        EXPECT_GE(left, 161);
+        EXPECT_LE(left, 163);
+        EXPECT_EQ(s.count(0, 161, e + 2, 389, e + 5), 0) << "nothing of the name above e + 6";
+        EXPECT_GT(s.count(7, 128, e + 2, 159, e + 25), 0);
+        EXPECT_LT(s.count(7, 128, e + 2, 159, e + 25), 32 * 24) << "a picture in the row";
+    }
+    EXPECT_EQ(s.count(0, 2, 459, 637, 477), 0) << "an empty status line";
+}
+
 TEST_F(Stores, PlusMinusZeroAndTypingChangeOneQuantity) {
     // Row k shows item k at first: 5, 9999, 0, 12000 (read above the
     // limit), -5 (read negative), then quantities of the hand-made base.
