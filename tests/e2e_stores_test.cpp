@@ -443,7 +443,9 @@ TEST_F(Stores, RandomClicksDragsAndKeysWriteNothingStray) {
             }
             script += "\nwait " + std::to_string(between(0, 3));
         }
-        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + script + "\nwait 5\nkey Esc\nwait 5\nkey Esc\nwait 5\nkey Esc\n"
+        // The last clicks may have opened the base editor in a mark's reveal
+        // (90 frames): the closing keys wait for it.
+        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + script + "\nwait 100\nkey Esc\nwait 5\nkey Esc\nwait 5\nkey Esc\n"
                           "wait 5\nkey Esc\n", "", {"KORVADEN_FRAME_LIMIT=100000"});
         EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code << " " << r.err;
         EXPECT_EQ(r.err, "");

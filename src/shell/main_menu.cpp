@@ -3,6 +3,7 @@
 // right pixel.
 #include "shell/main_menu.h"
 
+#include "editors/base_editor.h"
 #include "editors/funds_editor.h"
 #include "editors/game_select.h"
 #include "editors/soldier_editor.h"
@@ -67,8 +68,8 @@ int16_t run_menu_action(const Region& region) {
             run_stores_editor();
             break;
         case BASES:
-            // The base editor is not part of the program yet.
-            return 0;
+            run_base_editor();
+            break;
     }
     restore_after(region);
     return quit;
