@@ -409,46 +409,51 @@ TEST_F(Stores, TheItemUnderThePointerPlaysWhileTheUserTypesOrHolds) {
     EXPECT_EQ(picture("settled"), picture("rest")) << "left alone, the item goes back to its first picture";
 }
 
-// Random clicks, drags and keys over the window never crash or hang the
-// program, and nothing but quantities, names and funds ever changes in the
-// game files.
+// Random clicks, drags and keys in the window never crash or hang the
+// editor, and the confirm that ends them writes nothing but names and
+// listed quantities. The pointer is kept off the confirm and cancel buttons
+// and the close box (and the arrow keys, which move it, are left out), so
+// that the editor stays open until the end.
 TEST_F(Stores, RandomClicksDragsAndKeysWriteNothingStray) {
     const char* const keys[] = {"1", "7", "0", "a", "Z", "Backspace", "Enter", "Tab", "Space", "Insert",
-                                "Up", "Down", "Left", "Right", "Home", "F1"};
-    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+                                "Home", "F1"};
+    int edited = 0;  // runs that changed something
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         write_bytes(game_file(1, "BASE.DAT"), bases);
-        write_bytes(game_file(1, "LIGLOB.DAT"), liglob);
         Noise n{seed};
         auto between = [&n](int low, int high) { return low + (n.next() | n.next() << 8) % (high - low + 1); };
+        auto place = [&]() {
+            for (;;) {
+                int x = between(100, 539), y = between(100, 379);
+                bool leaves = (x <= 122 && y <= 122) || (x >= 405 && y >= 350);
+                if (!leaves) return std::to_string(x) + " " + std::to_string(y);
+            }
+        };
         std::string script = OPEN;
         for (int i = 0; i < 250; i++) {
-            int x = between(100, 539), y = between(100, 379);
-            if (x <= 122 && y <= 122) continue;  // not the close box
             switch (between(0, 9)) {
                 case 0: case 1: case 2: case 3:
-                    script += "\nclick " + std::to_string(x) + " " + std::to_string(y);
+                    script += "\nclick " + place();
                     break;
                 case 4:
-                    script += "\nmove " + std::to_string(x) + " " + std::to_string(y) + "\npress\nwait " +
-                              std::to_string(between(0, 40)) + "\nmove " + std::to_string(between(100, 539)) + " " +
-                              std::to_string(between(100, 379)) + "\nwait 2\nrelease";
+                    script += "\nmove " + place() + "\npress\nwait " + std::to_string(between(0, 40)) + "\nmove " +
+                              place() + "\nwait 2\nrelease";
                     break;
                 case 5:
-                    script += std::string("\nctrl down\nwait ") + std::to_string(between(0, 10)) + "\nctrl up";
+                    script += "\nctrl down\nwait " + std::to_string(between(0, 10)) + "\nctrl up";
                     break;
                 default:
-                    script += std::string("\nkey ") + keys[between(0, 15)];
+                    script += std::string("\nkey ") + keys[between(0, 11)];
                     break;
             }
             script += "\nwait " + std::to_string(between(0, 3));
         }
-        // The last clicks may have opened the base editor in a mark's reveal
-        // (90 frames): the closing keys wait for it.
-        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + script + "\nwait 100\nkey Esc\nwait 5\nkey Esc\nwait 5\nkey Esc\n"
-                          "wait 5\nkey Esc\n", "", {"KORVADEN_FRAME_LIMIT=100000"});
-        EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code << " " << r.err;
+        // Out of any field (a click on the window's body), then confirm.
+        RunResult r = play(script + "\nwait 5\nclick 300 365\nwait 5\nclick 300 365\nwait 5\nshot fuzzed\n" + CONFIRM);
+        EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(shot("fuzzed").at(300, 110), 1) << "the editor should still be open";
         // Only the first two records' names and listed quantities may differ.
         Bytes now = read_bytes(game_file(1, "BASE.DAT"));
         ASSERT_EQ(now.size(), bases.size());
@@ -460,11 +465,10 @@ TEST_F(Stores, RandomClicksDragsAndKeysWriteNothingStray) {
                 EXPECT_EQ(now[i], bases[i]) << "BASE.DAT byte " << i;
             }
         }
-        Bytes funds = read_bytes(game_file(1, "LIGLOB.DAT"));
-        ASSERT_EQ(funds.size(), liglob.size());
-        EXPECT_TRUE(std::equal(funds.begin() + 4, funds.end(), liglob.begin() + 4));
-        expect_files({{"GAME_1/BASE.DAT", now}, {"GAME_1/LIGLOB.DAT", funds}});
+        expect_files({{"GAME_1/BASE.DAT", now}});
+        edited += now != bases;
     }
+    EXPECT_GE(edited, 3) << "the random input should edit quantities and names";
 }
 
 }  // namespace
