@@ -185,6 +185,27 @@ TEST(BaseTabs, RegionsHintsAndDisabledState) {
     }
 }
 
+TEST_F(KitTest, HoverRegionsShowTheHintOfTheStateTheRegionIsIn) {
+    const Region table[] = {
+        {{10, 10, 50, 30}, 300, 0, NO_RECT, 301},
+        {{50, 10, 90, 30}, NO_HINT, 1, NO_RECT, NO_HINT},
+        {{10, 10, 90, 30}, 302, 2, NO_RECT, NO_HINT},  // behind the first two
+    };
+    struct Case {
+        int16_t x, y;
+        RegionMask disabled;
+        int16_t region, hint;
+    } cases[] = {
+        {30, 20, 0, 0, 300}, {30, 20, 1, 0, 301},   {70, 20, 0, 1, -1}, {50, 20, 0, 2, 302},  // the shared edge
+        {10, 20, 0, NO_REGION, -1},                 {30, 30, 0, NO_REGION, -1},
+    };
+    for (const Case& c : cases) {
+        show_hint(299);
+        EXPECT_EQ(hover_regions(table, 3, c.disabled, c.x, c.y), c.region) << c.x << "," << c.y;
+        EXPECT_EQ(last_hint, c.hint) << c.x << "," << c.y;
+    }
+}
+
 TEST(RunState, ClearsAsEachScreenSays) {
     stores_clipboard.filled = 1;
     stores_clipboard.words[95] = 9;
