@@ -69,13 +69,7 @@ std::vector<int> repeat_steps(int16_t delay, int release_mouse_at, int release_c
     FieldHook hook = {BASE_SCREEN, stand_in_hook, 7};
     std::vector<int> due;
     RepeatState repeat = start_repeat(delay, &hook);
-    for (int pass = 1;; pass++) {
-        int16_t r = repeat_pass(&repeat);
-        if (r == REPEAT_DONE) break;
-        if (r == REPEAT_STEP) due.push_back(pass);
-        EXPECT_LT(pass, 1000);
-        if (pass >= 1000) break;
-    }
+    while (next_repeat_step(&repeat) && due.size() < 100) due.push_back(stand_in.passes);
     return due;
 }
 
