@@ -218,8 +218,9 @@ protected:
     void SetUp() override {
         Screen::SetUp();
         Bytes texts;
-        for (int k = 0; k < 90; k++) {
-            std::string t = k == 80 ? "L%s" : k == 83 ? "S%s" : k == 84 ? "none" : k == 15 ? "OK" : "";
+        for (int k = 0; k < 445; k++) {
+            std::string t = k == 80 ? "L%s" : k == 83 ? "S%s" : k == 84 ? "none" : k == 15 ? "OK"
+                            : k == 441 ? "R%s" : k == 443 ? "D%s" : "";
             if (k > 0) texts.push_back('\n');  // the byte after each NUL starts no text
             texts.insert(texts.end(), t.begin(), t.end());
             texts.push_back(0);
@@ -266,6 +267,11 @@ TEST_F(KitBoxTest, LoadAndSaveFailureTexts) {
                              "BASE.DAT"),
               (int)strlen("SGAME_3\\BASE.DAT") * 5);
     EXPECT_EQ(report_save(SAVE_OK, "BASE.DAT"), SAVE_OK);  // no box: it would wait for its button
+    // The save layer's own texts for what is more than "not saved".
+    EXPECT_EQ(box_text_width([](const char* f) { report_save(SAVE_READ_ONLY, f); }, "BASE.DAT"),
+              (int)strlen("RGAME_3\\BASE.DAT") * 5);
+    EXPECT_EQ(box_text_width([](const char* f) { report_save(SAVE_DAMAGED, f); }, "BASE.DAT"),
+              (int)strlen("DGAME_3\\BASE.DAT") * 5);
 }
 
 TEST_F(KitBoxTest, BaseNameEditing) {

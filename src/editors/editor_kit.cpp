@@ -145,7 +145,21 @@ void show_save_failure(const char* file_name) {
 }
 
 int16_t report_save(int16_t result, const char* file_name) {
-    if (result != SAVE_OK) show_save_failure(file_name);
+    switch (result) {
+        case SAVE_OK:
+            break;
+        case SAVE_READ_ONLY:
+        case SAVE_UNCONFIRMED:
+        case SAVE_DAMAGED: {
+            char path[GAME_PATH_SIZE];
+            form_game_path(path, current_save_dir, file_name);
+            show_save_failure(path, result);
+            break;
+        }
+        default:
+            show_save_failure(file_name);
+            break;
+    }
     return result;
 }
 

@@ -137,8 +137,10 @@ void show_load_failure(const char* file_name);
 // A game file that cannot be saved: message 83 with its path. The editor
 // stays open with the edits, so the user can try again or leave.
 void show_save_failure(const char* file_name);
-// What an editor's confirm does with a save's result: SAVE_OK shows
-// nothing; any failure shows the box that says why (message 83 with the
-// path of file_name). Returns the result, so the caller can keep its
-// window open after a failure.
+// What an editor's confirm does with the result of a save of file_name
+// (in the current save directory): SAVE_OK shows nothing; a save that
+// changed nothing on the disk (not created, not written, not replaced, not
+// read, rewritten back) shows message 83 with the path; a read-only file, an
+// unconfirmed save or a damaged file show the save layer's own text for
+// it. Returns the result, so the caller can keep its window open.
 int16_t report_save(int16_t result, const char* file_name);
