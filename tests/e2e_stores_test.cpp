@@ -372,7 +372,8 @@ TEST_F(Stores, AFailedSaveIsShownAndTheEditsStay) {
     RunResult r = play(std::string(OPEN) + "\n" + click_plus(0) + "\nmove 5 440\nwait 30\nshot edited\n" + CONFIRM +
                        "\nwait 2\nshot refused\nclick 320 270\nwait 3\nmove 5 440\nwait 30\nshot again\n" + CANCEL);
     EXPECT_EQ(r.code, 1);
-    expect_message_box(shot("refused"), formatted(EN, 83, "GAME_1\\BASE.DAT"));
+    // A file nobody may write is told as read-only.
+    expect_message_box(shot("refused"), formatted(EN, 441, "GAME_1\\BASE.DAT"));
     // The window is drawn again, with the edited quantity.
     EXPECT_EQ(shot("again").crop(100, 100, 539, 379), shot("edited").crop(100, 100, 539, 379));
     expect_files();
