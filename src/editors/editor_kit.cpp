@@ -68,6 +68,14 @@ int16_t repeat_pass(RepeatState* repeat) {
     return REPEAT_STEP;
 }
 
+bool next_repeat_step(RepeatState* repeat) {
+    for (;;) {
+        int16_t pass = repeat_pass(repeat);
+        if (pass == REPEAT_DONE) return false;
+        if (pass == REPEAT_STEP) return true;
+    }
+}
+
 int16_t step_value(const StepRule& rule, int16_t value, int16_t direction) {
     if (direction >= 0) {
         int32_t v = (int32_t)value + rule.amount;
