@@ -74,9 +74,11 @@ TEST_F(CatalogueTest, RefusesMissingAndMalformedFiles) {
     largest.back() = 0;
     Bytes too_large(32768, 'x');
     too_large.back() = 0;
-    // The table has room for CATALOGUE_ENTRIES - 1 texts and the end.
-    std::vector<std::string> texts_fit(CATALOGUE_ENTRIES - 1, "t"), texts_over(CATALOGUE_ENTRIES, "t");
-    texts_fit[CATALOGUE_ENTRIES - 2] = "last";
+    // The offset table holds CATALOGUE_ENTRIES entries: one text fewer than
+    // that fits, as many does not.
+    const int most = CATALOGUE_ENTRIES - 1;
+    std::vector<std::string> texts_most(most, "t"), texts_too_many(most + 1, "t");
+    texts_most[most - 1] = "last";
 
     struct Case {
         const char* what;
@@ -88,8 +90,8 @@ TEST_F(CatalogueTest, RefusesMissingAndMalformedFiles) {
         {"32768 bytes", too_large, 1},
         {"empty file", Bytes(), 1},
         {"last byte not NUL", bytes_of(std::string("A\0B", 3)), 1},
-        {"as many terminators as texts fit", catalogue_of(texts_fit), 0},
-        {"one terminator more", catalogue_of(texts_over), 1},
+        {"one terminator fewer than the table's entries", catalogue_of(texts_most), 0},
+        {"as many terminators as the table's entries", catalogue_of(texts_too_many), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,9 +105,9 @@ TEST_F(CatalogueTest, RefusesMissingAndMalformedFiles) {
         }
         release_catalogue();
     }
-    ASSERT_EQ(load(catalogue_of(texts_fit)), 0);
-    EXPECT_STREQ(message_text(CATALOGUE_ENTRIES - 2), "last");
-    EXPECT_STREQ(message_text(CATALOGUE_ENTRIES - 1), "");
+    ASSERT_EQ(load(catalogue_of(texts_most)), 0);
+    EXPECT_STREQ(message_text((int16_t)(most - 1)), "last");
+    EXPECT_STREQ(message_text((int16_t)most), "");
 }
 
 TEST_F(CatalogueTest, FailedLoadLeavesTheCatalogueInUse) {

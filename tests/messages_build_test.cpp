@@ -2,7 +2,6 @@
 // faulty sources.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ namespace {
 
 // The program's messages: numbers 0 to 469.
 constexpr int MESSAGE_COUNT = 470;
-#define LAST_MESSAGE_TEXT "469"
+
 
 namespace fs = std::filesystem;
 
@@ -99,7 +99,7 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
 
     std::vector<std::string> texts = split_texts(file);
     ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
-    EXPECT_LE(texts.size(), (size_t)CATALOGUE_ENTRIES - 1);
+    EXPECT_LT(texts.size(), (size_t)CATALOGUE_ENTRIES);
     for (int k = 0; k < MESSAGE_COUNT; k++)
         EXPECT_FALSE(texts[k].empty()) << "message " << k;
 
@@ -107,6 +107,7 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
     const std::map<int, std::string> formats = {
         {80, "s"}, {83, "s"}, {143, "s,s"}, {145, "s,s"}, {147, "s,ld"}, {283, "d,d"},
         {440, "s"}, {441, "s"}, {442, "s"}, {443, "s"}, {444, "s,s"},
+        {445, "s"}, {446, "s"}, {447, "s,s"}, {448, "s"}, {450, "s,s"}, {451, "s"},
         {455, "s"}, {456, "d"}, {458, "d"}, {460, "s"}, {461, "d,s"}, {462, "s"}, {465, "s"}, {466, "s"},
         {467, "s"}, {468, "d"}, {469, "s"},
     };
@@ -130,7 +131,7 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
             continue;
         bool console = k <= 1 || k == 6 || k == 78 || k == 79 || k == 82 || k == 143 ||
                        k == 145 || (k >= 281 && k <= 288) || k == 297 || k == 298 ||
-                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439 ||
+                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439 || (k >= 445 && k <= 454) ||
                        (k >= 456 && k <= 469);
         bool box = k == 84 || k == 147 || (k >= 440 && k <= 444) || k == 455;
         if (!console) {
@@ -208,58 +209,54 @@ std::string make_fixture_font()
     return font;
 }
 
-// The placeholders of each number that has them in the real role table,
-// as a text ("%s%ld"), and the highest number of the table.
-std::map<int, std::string> role_formats(int* last)
+// A source that the real role table accepts: one short text per number, with
+// the placeholders that the program fills.
+// Each number of roles.txt with its FORMAT ("-", "%s", "%s%s", "%d%d"...).
+std::map<int, std::string> role_formats()
 {
     std::map<int, std::string> formats;
-    *last = -1;
-    std::ifstream in(fs::path(KOR_SOURCE_DIR) / "data" / "messages" / "roles.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#' || line[0] == ' ')
+    std::istringstream roles(read_file(fs::path(KOR_SOURCE_DIR) / "data" / "messages" / "roles.txt"));
+    for (std::string line; std::getline(roles, line);) {
+        std::istringstream words(line);
+        std::string numbers, format;
+        if (!(words >> numbers >> format) || numbers[0] == '#')
             continue;
-        size_t gap = line.find_first_of(" \t");
-        std::string numbers = line.substr(0, gap);
-        size_t start = line.find_first_not_of(" \t", gap);
-        std::string format = line.substr(start, line.find_first_of(" \t", start) - start);
-        for (size_t at = 0; at < numbers.size();) {
-            size_t comma = numbers.find(',', at);
-            std::string piece = numbers.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            size_t dash = piece.find('-');
-            int from = std::stoi(piece.substr(0, dash));
-            int to = dash == std::string::npos ? from : std::stoi(piece.substr(dash + 1));
-            for (int k = from; k <= to; k++) {
-                if (format != "-")
-                    formats[k] = format;
-                *last = std::max(*last, k);
-            }
-            at = comma == std::string::npos ? numbers.size() : comma + 1;
+        std::istringstream list(numbers);
+        for (std::string item; std::getline(list, item, ',');) {
+            size_t dash = item.find('-');
+            int first = std::stoi(item.substr(0, dash));
+            int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+            for (int k = first; k <= last; k++)
+                formats[k] = format;
         }
     }
     return formats;
 }
 
-// A source that the real role table accepts: one short text per number, with
-// the placeholders that the program fills.
+// The highest number the program uses.
+int last_message_number()
+{
+    return role_formats().rbegin()->first;
+}
+
 std::map<int, std::string> make_good_texts()
 {
-    int last;
-    std::map<int, std::string> formats = role_formats(&last);
     std::map<int, std::string> texts;
-    for (int k = 0; k <= last; k++) {
-        texts[k] = "T";
-        auto it = formats.find(k);
-        if (it == formats.end())
-            continue;
-        for (size_t at = it->second.find('%'); at != std::string::npos; at = it->second.find('%', at + 1))
-            texts[k] += " " + it->second.substr(at, it->second.find('%', at + 1) - at);
+    for (auto& [k, format] : role_formats()) {
+        std::string text = "T";
+        if (format != "-") {
+            text = "A";
+            for (size_t at = 0; (at = format.find('%', at)) != std::string::npos; at++) {
+                size_t next = format.find('%', at + 1);
+                text += " " + format.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            }
+        }
+        texts[k] = text;
     }
     texts[33] = "Y";
     texts[34] = "N";
     texts[147] = "A %s\\r%ld";
-    texts[283] = "A %d %d";
-    for (int k = 440; k <= 443; k++)
-        texts[k] = "A %s";
+    // A box of two lines: on one line its sample would not fit.
     texts[444] = "%s\\r%s";
     return texts;
 }
@@ -310,7 +307,7 @@ TEST_F(MessageBuilder, BuildsAGoodSource)
     std::string errors;
     ASSERT_EQ(0, build(source_of(make_good_texts()), &errors)) << errors;
     std::vector<std::string> texts = split_texts(read_file(dir / "OUT.MSG"));
-    ASSERT_EQ(make_good_texts().size(), texts.size());
+    ASSERT_EQ((size_t)last_message_number() + 1, texts.size());
     EXPECT_EQ("A %s\r%ld", texts[147]);
     EXPECT_FALSE(fs::exists(dir / "OUT.MSG.tmp"));
 }
@@ -349,6 +346,12 @@ TEST_P(MessageBuilderFaults, RefusesTheSourceAndWritesNothing)
     EXPECT_FALSE(fs::exists(dir / "OUT.MSG.tmp"));
 }
 
+// The last number the catalogue holds, one past it, and a number no role names.
+const std::string beyond_line = std::to_string(CATALOGUE_ENTRIES - 1) + " \"far\"\n";
+const std::string beyond_error =
+    "message " + std::to_string(CATALOGUE_ENTRIES - 1) + ": beyond " + std::to_string(CATALOGUE_ENTRIES - 2);
+const std::string open_line = std::to_string(CATALOGUE_ENTRIES - 2) + " \"open\n";
+
 const FaultCase fault_cases[] = {
     {"missing", 200, nullptr, nullptr, "message 200: missing"},
     {"duplicate", -1, nullptr, "200 \"again\"\n", "message 200: duplicate number"},
@@ -359,8 +362,8 @@ const FaultCase fault_cases[] = {
     {"bad_utf8", 200, "\xC3(", nullptr, "not valid UTF-8"},
     {"raw_tab", 200, "a\tb", nullptr, "raw control character"},
     {"unknown_escape", 200, "a\\qb", nullptr, "unknown escape"},
-    {"no_closing_quote", -1, nullptr, "510 \"open\n", "no closing quote"},
-    {"beyond_catalogue", -1, nullptr, "511 \"far\"\n", "message 511: beyond 510"},
+    {"no_closing_quote", -1, nullptr, open_line.c_str(), "no closing quote"},
+    {"beyond_catalogue", -1, nullptr, beyond_line.c_str(), beyond_error.c_str()},
     {"placeholder_kind", 147, "A %s\\r%d", nullptr, "placeholders (s,d) differ from what the program passes (s,ld)"},
     {"placeholder_order", 147, "A %ld\\r%s", nullptr, "placeholders (ld,s) differ"},
     {"placeholder_missing", 283, "A %d", nullptr, "placeholders (d) differ"},
