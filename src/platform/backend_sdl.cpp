@@ -281,38 +281,29 @@ void sdl_pump(void) {
     check_tick();
 }
 
-// Waits until the next tick, taking in events; with `for_input` it returns
-// as soon as an event changed what the program can see.
-void wait_for_tick(bool for_input) {
-    if (!window) {
-        start_clock();
-        uint64_t now = SDL_GetPerformanceCounter();
-        if (now < next_tick) SDL_Delay((uint32_t)((next_tick - now) * 1000 / SDL_GetPerformanceFrequency()));
-        check_tick();
-        return;
-    }
-    uint32_t serial = host_input_serial;
+// Sleeps until the next tick, then takes in what came meanwhile. Nothing
+// the program does shows before the next present, which comes at a tick, so
+// waking for each event on the way would cost time and show nothing sooner;
+// a press and release that both came in the meantime still count as a click.
+void wait_for_tick(void) {
+    start_clock();
     uint64_t freq = SDL_GetPerformanceFrequency();
-    for (;;) {
-        uint64_t now = SDL_GetPerformanceCounter();
-        if (now >= next_tick) break;
-        int ms = (int)((next_tick - now) * 1000 / freq);
-        SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, ms > 0 ? ms : 1)) {
-            handle_event(ev);
-            take_events();
-            if (for_input && serial != host_input_serial) return;
-        }
+    for (uint64_t now = SDL_GetPerformanceCounter(); now < next_tick; now = SDL_GetPerformanceCounter()) {
+        SDL_Delay((uint32_t)(((next_tick - now) * 1000 + freq - 1) / freq));
+    }
+    if (window) {
+        last_pump = SDL_GetPerformanceCounter();
+        take_events();
     }
     check_tick();
 }
 
 void sdl_idle(void) {
-    wait_for_tick(true);
+    wait_for_tick();
 }
 
 void sdl_retrace(void) {
-    wait_for_tick(false);
+    wait_for_tick();
 }
 
 void sdl_pointer_moved(int x, int y) {
