@@ -7,7 +7,8 @@
 #
 #   bench/window_cpu.sh PROGRAM DEMO_DIR [SECONDS] [RUNS]
 #
-# Needs Xvfb and xdotool; says so and ends with 0 when they are missing.
+# Needs Xvfb and xdotool; says so and ends with 0 when they are missing. Last,
+# with xwd and netpbm, it checks the window against the headless screenshot.
 set -u
 program=$(realpath "$1"); demo=$2; seconds=${3:-10}; runs=${4:-3}
 for tool in Xvfb xdotool; do
@@ -39,7 +40,7 @@ measure() {
         (cd "$work" && DISPLAY=$display exec "$program" $args >/dev/null 2>&1) &
         local pid=$!
         local geometry
-        geometry=$(DISPLAY=$display xdotool search --sync --name KORVADEN getwindowgeometry --shell 2>/dev/null | head -4)
+        geometry=$(DISPLAY=$display xdotool search --sync --name KORVADEN getwindowgeometry --shell 2>/dev/null)
         eval "$geometry"
         local scale=$((WIDTH / 640)) ox=$X oy=$Y
         sleep 0.5
@@ -75,3 +76,31 @@ measure "stores editor, idle" 3 "/LOAD 1" $stores_x $stores_y 0
 measure "stores editor, pointer moving" 8 "/LOAD 1" $stores_x $stores_y 1
 measure "base editor, idle" 3 "/LOAD 1" $bases_x $bases_y 0
 measure "base editor, pointer moving" 8 "/LOAD 1" $bases_x $bases_y 1
+
+# What the window shows equals the program's own screenshot scaled by the
+# window's factor (below the top bar, whose clock runs on in the window).
+if command -v xwd >/dev/null && command -v pamcut >/dev/null; then
+    printf 'wait 30\nmove 300 200\nwait 5\nshot %s/headless.png\n' "$work" >"$work/shot.txt"
+    (cd "$work" && KORVADEN_SCRIPT=shot.txt "$program" /LOAD 1 >/dev/null 2>&1)
+    Xvfb $display -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    (cd "$work" && DISPLAY=$display exec "$program" /LOAD 1 >/dev/null 2>&1) &
+    pid=$!
+    eval "$(DISPLAY=$display xdotool search --sync --name KORVADEN getwindowgeometry --shell 2>/dev/null)"
+    scale=$((WIDTH / 640))
+    sleep 1
+    DISPLAY=$display xdotool mousemove $((X + 600 * scale)) $((Y + 400 * scale)) sleep 0.3 mousemove $((X + 300 * scale)) $((Y + 200 * scale))
+    sleep 0.5
+    DISPLAY=$display xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" |
+        pamdepth 255 | pamcut -top $((22 * scale)) >"$work/window.ppm"
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
+    pngtopnm "$work/headless.png" | pamscale -xscale $scale -yscale $scale -filter=point 2>/dev/null |
+        pamcut -top $((22 * scale)) >"$work/shot.ppm"
+    if cmp -s "$work/window.ppm" "$work/shot.ppm"; then
+        echo "window capture at scale $scale equals the headless shot scaled: yes"
+    else
+        echo "window capture at scale $scale equals the headless shot scaled: NO"
+    fi
+fi
