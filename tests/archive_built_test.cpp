@@ -86,8 +86,8 @@ TEST_F(BuiltArchive, TitlePictureDecodesTo640By429) {
     for (int p = 0; p < 4; p++) memset(&vga_planes[p][28 * 80], 0xAA, 429 * 80);
     uint8_t palette[768];
     ASSERT_EQ(load_picture("KORVADEN.PCX", 0, 28, palette), 0);
-    EXPECT_EQ(count_colour(15, 0, 27), 640 * 28);
-    EXPECT_EQ(count_colour(15, 457, 479), 640 * 23);
+    EXPECT_EQ(count_colour(15, 0, 0, 639, 27), 640 * 28);
+    EXPECT_EQ(count_colour(15, 0, 457, 639, 479), 640 * 23);
     for (int i = 0; i < 768; i++) ASSERT_LE(palette[i], 63) << i;
     // Every row of the picture was written (none kept the 0xAA fill).
     int untouched_rows = 0;

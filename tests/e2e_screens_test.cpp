@@ -1,7 +1,7 @@
 // The program on its graphic screens, driven by scripts as a player would:
 // the settings screen of a first run, the game selection, the main menu with
-// its hints, keys and clock, the quit question and the about box. Pixels are
-// checked at the places the screens are built on.
+// its hints, keys, Ctrl and clock, the close box, the quit question and the
+// about box. Pixels are checked at the places the screens are built on.
 #include "e2e_util.h"
 
 namespace {
@@ -39,32 +39,6 @@ std::vector<std::vector<int>> catalogue_pictures(int record, int count, int rows
         out.push_back(pixels);
     }
     return out;
-}
-
-// Columns of the status line that carry ink (colour 0) inside its frame.
-std::pair<int, int> status_ink(const Shot& s) {
-    int left = -1, right = -1;
-    for (int x = 2; x <= 637; x++) {
-        if (s.count(BLACK, x, 459, x, 477) > 0) {
-            if (left < 0) left = x;
-            right = x;
-        }
-    }
-    return {left, right};
-}
-
-// A hint drawn at x 10: ink from about x 10 to 10 + its width.
-void expect_hint(const Shot& s, const std::string& file, int hint) {
-    auto [left, right] = status_ink(s);
-    if (hint < 0) {
-        EXPECT_EQ(left, -1) << "the status line should be empty";
-        return;
-    }
-    int w = font_text_width(message(file, hint));
-    EXPECT_GE(left, 10);
-    EXPECT_LE(left, 13);
-    EXPECT_LE(right, 10 + w - 1);
-    EXPECT_GE(right, 10 + w - 5);
 }
 
 class Screens : public GameDir {
@@ -370,6 +344,14 @@ TEST_F(Screens, WaysOutAndTheirExitCodes) {
         {"window closed in the main menu", {"/LOAD", "1"}, "wait 2\nclose\n", 1},
         {"quit confirmed", {"/LOAD", "1"}, "wait 2\nclick 464 200\nwait 2\nclick 275 230\n", 0},
         {"Esc in the quit question", {"/LOAD", "1"}, "wait 2\nclick 464 200\nwait 2\nkey Esc\n", 1},
+        {"Space on yes in the quit question", {"/LOAD", "1"},
+         "wait 2\nmove 464 200\nkey Enter\nwait 2\nmove 275 230\nkey Space\n", 0},
+        // Let go outside, the close box ends nothing: the quit that follows
+        // gives its own code.
+        {"close box pressed and let go outside it", {"/LOAD", "1"},
+         "wait 2\nmove 110 110\npress\nwait 2\nmove 130 110\nwait 2\nrelease\nwait 2\n"
+         "click 464 200\nwait 2\nclick 275 230\n",
+         0},
         {"Esc in the game selection", {}, "wait 2\nkey Esc\n", 1},
         {"window closed in the game selection", {}, "wait 2\nclose\n", 1},
         {"close box of the game selection does nothing", {}, "wait 2\nclick 111 111\nwait 5\nclick 320 360\n", 0},
@@ -389,9 +371,15 @@ TEST_F(Screens, AboutBoxOpensFromTheLastPixelAndCloses) {
     add_slots();
     add_config(EN);
     RunResult r = run({"/LOAD", "1"},
-                      "wait 2\nmove 5 440\nwait 2\nshot start\nclick 639 479\nwait 2\nshot about\n"
+                      "wait 2\nmove 5 440\nwait 2\nshot start\n"
+                      // The arrow keys stop short of the last pixel: Enter
+                      // there opens nothing; nor does the pointer resting on it.
+                      "move 630 470\nkey Right\nkey Right\nkey Down\nkey Down\nwait 2\nkey Enter\nwait 2\n"
+                      "move 639 479\nwait 2\nmove 5 440\nwait 2\nshot untouched\n"
+                      "click 639 479\nwait 2\nshot about\n"
                       "click 320 270\nwait 2\nmove 5 440\nwait 2\nshot back\nkey Esc\n");
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(shot("untouched").crop(100, 100, 539, 379), shot("start").crop(100, 100, 539, 379));
     Shot about = shot("about");
     EXPECT_EQ(about.at(175, 172), BLACK);
     EXPECT_EQ(about.at(464, 288), BLACK);
@@ -400,6 +388,25 @@ TEST_F(Screens, AboutBoxOpensFromTheLastPixelAndCloses) {
     EXPECT_GT(about.count(BLACK, 180, 210, 460, 224), 0);
     EXPECT_GT(about.count(BLACK, 180, 230, 460, 244), 0);
     EXPECT_EQ(shot("back").crop(100, 100, 539, 379), shot("start").crop(100, 100, 539, 379));
+}
+
+// Ctrl stands for a held button: over the name box, whose press is tracked,
+// the box stays pressed while Ctrl is down and is clicked when it is let go.
+TEST_F(Screens, CtrlHoldsTheNameBoxUntilLetGo) {
+    add_slots();
+    add_config(EN);
+    RunResult r = run({"/LOAD", "1"},
+                      "wait 2\nmove 150 10\nwait 2\nshot rest\nctrl down\nwait 10\nshot held\n"
+                      "ctrl up\nwait 5\nshot selection\nkey 1\nwait 5\nmove 5 440\nwait 2\nshot back\nkey Esc\n");
+    EXPECT_EQ(r.code, 1);
+    Shot rest = shot("rest"), held = shot("held"), selection = shot("selection"), back = shot("back");
+    // The pressed look: a dark top edge where the box at rest has its light one.
+    EXPECT_EQ(rest.at(50, 1), LIGHT_EDGE);
+    EXPECT_EQ(held.at(50, 1), DARK_EDGE);
+    EXPECT_EQ(held.crop(100, 100, 539, 379), back.crop(100, 100, 539, 379)) << "nothing opened while Ctrl is held";
+    // Let go: the game selection opened.
+    EXPECT_EQ(selection.at(130, 140), BLACK);
+    EXPECT_NE(selection.crop(100, 100, 539, 379), back.crop(100, 100, 539, 379));
 }
 
 TEST_F(Screens, ClockRunsAndTheDateChangesAtMidnight) {

@@ -68,7 +68,7 @@ void type(const std::string& keys) {
 }
 
 // Colour under the middle of a cursor glyph whose left edge is at x.
-int cursor_pixel(int x, int y1) { return pixel(x + 2, y1 + 5); }
+int cursor_pixel(int x, int y1) { return pixel_at(x + 2, y1 + 5); }
 
 TEST_F(EntryTest, TextFieldTyping) {
     struct Case {
@@ -163,7 +163,7 @@ TEST_F(EntryTest, ClickOutsideEndsTheEditAndStores) {
     EXPECT_EQ(edit_text_field(text, 5, 100, 100, 300, 120), FIELD_CLICK_OUTSIDE);
     EXPECT_STREQ(text, "abc");
     // The cursor is erased: only the text's own pixels are black.
-    EXPECT_EQ(count_colour(101, 101, 299, 119, 0), 3 * 5 * GLYPH_HEIGHT);
+    EXPECT_EQ(count_colour(0, 101, 101, 299, 119), 3 * 5 * GLYPH_HEIGHT);
 }
 
 TEST_F(EntryTest, SettleSwallowsTheOpeningClickAndWaitingKeys) {
@@ -379,10 +379,10 @@ TEST_F(EntryTest, CursorIsClippedToTheBoxAndSettingsComeBack) {
     int inside = -1, past = -1, below = -1, last_row = -1;
     hook_look = [&] {
         if (hook_draws != 2) return;
-        inside = pixel(x2 - 2, 105);
-        past = pixel(x2 - 1, 105);
-        last_row = pixel(x2 - 2, y2 - 2);
-        below = pixel(x2 - 2, y2 - 1);
+        inside = pixel_at(x2 - 2, 105);
+        past = pixel_at(x2 - 1, 105);
+        last_row = pixel_at(x2 - 2, y2 - 2);
+        below = pixel_at(x2 - 2, y2 - 1);
     };
     hook_keys = {{3, 13}};
     FieldHook hook = {STORES_SCREEN, stand_in_hook, 0};

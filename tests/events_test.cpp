@@ -142,7 +142,7 @@ TEST_F(EventsTest, EscTheCloseBoxAndTheWindowEndTheProgram) {
     mouse(130, 110, 0);
     poll();
     EXPECT_EQ(next_step, steps.size());
-    EXPECT_EQ(pixel(104, 104), 15) << "the close box is raised again";
+    EXPECT_EQ(pixel_at(104, 104), 15) << "the close box is raised again";
 }
 
 TEST_F(EventsTest, HintsRedrawOnlyWhenTheyChange) {
@@ -159,37 +159,37 @@ TEST_F(EventsTest, HintsRedrawOnlyWhenTheyChange) {
     text_align = 1;
     EXPECT_EQ(last_hint, 196);
     EXPECT_EQ(hint_width(), message_width(196));
-    EXPECT_EQ(pixel(0, 457), 0);
-    EXPECT_EQ(pixel(639, 479), 0);
+    EXPECT_EQ(pixel_at(0, 457), 0);
+    EXPECT_EQ(pixel_at(639, 479), 0);
     put_pixel(600, 470, 13);  // a mark that only a redraw wipes out
     show_hint(196);
-    EXPECT_EQ(pixel(600, 470), 13);
+    EXPECT_EQ(pixel_at(600, 470), 13);
     show_hint(197);
-    EXPECT_EQ(pixel(600, 470), 7);
+    EXPECT_EQ(pixel_at(600, 470), 7);
     EXPECT_EQ(hint_width(), message_width(197));
     clear_hint();
     EXPECT_EQ(last_hint, -1);
     EXPECT_EQ(hint_width(), 0);
     put_pixel(600, 470, 13);
     clear_hint();
-    EXPECT_EQ(pixel(600, 470), 13);
+    EXPECT_EQ(pixel_at(600, 470), 13);
 }
 
 TEST_F(EventsTest, ClockRedrawsTheTimeOnceASecond) {
     poll();
     EXPECT_STREQ(time_text, "12:00:00");
     EXPECT_STREQ(last_time_text, "12:00:00");
-    EXPECT_EQ(pixel(529, 0), 0);
-    EXPECT_EQ(pixel(639, 27), 0);
+    EXPECT_EQ(pixel_at(529, 0), 0);
+    EXPECT_EQ(pixel_at(639, 27), 0);
     put_pixel(630, 20, 13);
     put_pixel(400, 20, 13);
     poll();
-    EXPECT_EQ(pixel(630, 20), 13) << "same second: not redrawn";
+    EXPECT_EQ(pixel_at(630, 20), 13) << "same second: not redrawn";
     clock_base_seconds += 1;
     poll();
     EXPECT_STREQ(last_time_text, "12:00:01");
-    EXPECT_EQ(pixel(630, 20), 7);
-    EXPECT_EQ(pixel(400, 20), 13) << "the date waits for midnight";
+    EXPECT_EQ(pixel_at(630, 20), 7);
+    EXPECT_EQ(pixel_at(400, 20), 13) << "the date waits for midnight";
     // Text centred in the box: "12:00:01" is 40 pixels wide.
     int x1, y1, x2, y2;
     ASSERT_TRUE(bounds_of(0, 531, 2, 637, 25, &x1, &y1, &x2, &y2));
@@ -200,7 +200,7 @@ TEST_F(EventsTest, ClockRedrawsTheTimeOnceASecond) {
     clock_base_seconds += 1;
     poll(true);
     EXPECT_STREQ(last_time_text, "12:00:02");
-    EXPECT_EQ(pixel(630, 20), 7);
+    EXPECT_EQ(pixel_at(630, 20), 7);
 }
 
 TEST_F(EventsTest, DateChangesAtMidnight) {
@@ -224,7 +224,7 @@ TEST_F(EventsTest, DateChangesAtMidnight) {
         put_pixel(400, 20, 13);
         clock_base_seconds = c.after;
         poll();
-        EXPECT_EQ(pixel(400, 20) != 13, c.redrawn) << c.name;
+        EXPECT_EQ(pixel_at(400, 20) != 13, c.redrawn) << c.name;
         EXPECT_EQ(std::string(date_text) != old_date, c.redrawn) << c.name;
     }
 }
@@ -239,7 +239,7 @@ void fill_save_area(void) {
 bool menu_area_restored(int x1, int y1, int x2, int y2) {
     for (int y = y1; y <= y2; y++)
         for (int x = x1; x <= x2; x++)
-            if (pixel(x, y) != (y + 400) % 3 + 9) return false;
+            if (pixel_at(x, y) != (y + 400) % 3 + 9) return false;
     return true;
 }
 
@@ -247,11 +247,11 @@ TEST_F(EventsTest, RestoreRepaintsOnlyInsideItsRectangle) {
     fill_save_area();
     restore_main_screen(150, 150, 489, 329);
     EXPECT_TRUE(menu_area_restored(150, 150, 489, 329));
-    EXPECT_EQ(pixel(149, 200), 4);
-    EXPECT_EQ(pixel(490, 200), 4);
-    EXPECT_EQ(pixel(300, 149), 4);
-    EXPECT_EQ(pixel(10, 10), 4) << "the top bar lies outside";
-    EXPECT_EQ(pixel(10, 470), 4) << "the status line lies outside";
+    EXPECT_EQ(pixel_at(149, 200), 4);
+    EXPECT_EQ(pixel_at(490, 200), 4);
+    EXPECT_EQ(pixel_at(300, 149), 4);
+    EXPECT_EQ(pixel_at(10, 10), 4) << "the top bar lies outside";
+    EXPECT_EQ(pixel_at(10, 470), 4) << "the status line lies outside";
     EXPECT_EQ(clip_x1, 0);
     EXPECT_EQ(clip_y1, 0);
     EXPECT_EQ(clip_x2, 639);
@@ -267,15 +267,15 @@ TEST_F(EventsTest, RedrawMainScreen) {
     EXPECT_TRUE(menu_area_restored(0, 120, 102, 389));
     // The close box is drawn before the menu area comes back over it.
     EXPECT_TRUE(menu_area_restored(103, 103, 119, 119));
-    EXPECT_EQ(pixel(0, 390), 4);
-    EXPECT_EQ(pixel(0, 0), 0);
-    EXPECT_EQ(pixel(300, 27), 0);
-    EXPECT_EQ(pixel(529, 27), 0);
+    EXPECT_EQ(pixel_at(0, 390), 4);
+    EXPECT_EQ(pixel_at(0, 0), 0);
+    EXPECT_EQ(pixel_at(300, 27), 0);
+    EXPECT_EQ(pixel_at(529, 27), 0);
     int x1, y1, x2, y2;
     ASSERT_TRUE(bounds_of(0, 2, 2, 298, 25, &x1, &y1, &x2, &y2));
     EXPECT_EQ(x1, 150 - 5);
     EXPECT_EQ(x2 - x1 + 1, 10);
-    EXPECT_EQ(count_colour(2, 459, 637, 477, 0), 0) << "the status line is empty";
+    EXPECT_EQ(count_colour(0, 2, 459, 637, 477), 0) << "the status line is empty";
     EXPECT_EQ(clip_y2, 479);
 }
 
@@ -334,8 +334,8 @@ TEST_F(EventsTest, QuitQuestion) {
         observer = [&looked]() {
             if (looked) return;
             looked = true;
-            EXPECT_EQ(pixel(200, 150), 0);
-            EXPECT_EQ(pixel(202, 160), 1);
+            EXPECT_EQ(pixel_at(200, 150), 0);
+            EXPECT_EQ(pixel_at(202, 160), 1);
             int x1, y1, x2, y2;
             ASSERT_TRUE(bounds_of(15, 202, 152, 437, 170, &x1, &y1, &x2, &y2));
             EXPECT_EQ(x1, 319 - message_width(12) / 2);
@@ -343,8 +343,8 @@ TEST_F(EventsTest, QuitQuestion) {
             ASSERT_TRUE(bounds_of(0, 202, 180, 437, 215, &x1, &y1, &x2, &y2));
             EXPECT_EQ(x1, 320 - message_width(32) / 2);
             EXPECT_EQ(y1, 190);
-            EXPECT_EQ(pixel(250, 220), 0);
-            EXPECT_EQ(pixel(390, 240), 0);
+            EXPECT_EQ(pixel_at(250, 220), 0);
+            EXPECT_EQ(pixel_at(390, 240), 0);
         };
         EXPECT_EQ(confirm_quit(), c.result) << c.name;
         observer = nullptr;
@@ -372,9 +372,9 @@ TEST_F(EventsTest, AboutBox) {
         ASSERT_TRUE(bounds_of(0, 177, 225, 462, 245, &x1, &y1, &x2, &y2));
         EXPECT_EQ(x1, 320 - message_width(98) / 2);
         EXPECT_EQ(y1, 230);
-        EXPECT_EQ(pixel(175, 172), 0);
-        EXPECT_EQ(pixel(464, 288), 0);
-        EXPECT_EQ(pixel(295, 260), 0);
+        EXPECT_EQ(pixel_at(175, 172), 0);
+        EXPECT_EQ(pixel_at(464, 288), 0);
+        EXPECT_EQ(pixel_at(295, 260), 0);
     };
     show_about_box();
     observer = nullptr;

@@ -20,6 +20,11 @@
 
 namespace {
 
+// The program's messages: numbers 0 to 444.
+constexpr int MESSAGE_COUNT = 445;
+#define LAST_MESSAGE_TEXT "444"
+
+
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path)
@@ -93,16 +98,17 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
     EXPECT_EQ(std::string::npos, file.find(std::string("\0\0", 2)));
 
     std::vector<std::string> texts = split_texts(file);
-    ASSERT_GE(texts.size(), 439u);
-    EXPECT_LE(texts.size(), 449u);
-    for (int k = 0; k <= 438; k++)
+    ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
+    EXPECT_LE(texts.size(), (size_t)MESSAGE_COUNT + 10);
+    for (int k = 0; k < MESSAGE_COUNT; k++)
         EXPECT_FALSE(texts[k].empty()) << "message " << k;
 
     // The formats the program fills; every other text carries no % at all.
     const std::map<int, std::string> formats = {
         {80, "s"}, {83, "s"}, {143, "s,s"}, {145, "s,s"}, {147, "s,ld"}, {283, "d,d"},
+        {440, "s"}, {441, "s"}, {442, "s"}, {443, "s"}, {444, "s,s"},
     };
-    for (int k = 0; k <= 438; k++) {
+    for (int k = 0; k < MESSAGE_COUNT; k++) {
         auto it = formats.find(k);
         EXPECT_EQ(it == formats.end() ? "" : it->second, placeholders_of(texts[k]))
             << "message " << k << ": " << texts[k];
@@ -117,13 +123,13 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
 
     // Texts for the graphic screen are single lines: only the message box
     // texts may break with a CR, only console texts end lines with a LF.
-    for (int k = 0; k <= 438; k++) {
+    for (int k = 0; k < MESSAGE_COUNT; k++) {
         if (texts[k] == "-")
             continue;
         bool console = k <= 1 || k == 6 || k == 78 || k == 79 || k == 82 || k == 143 ||
                        k == 145 || (k >= 281 && k <= 288) || k == 297 || k == 298 ||
-                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400);
-        bool box = k == 84 || k == 147;
+                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439;
+        bool box = k == 84 || k == 147 || (k >= 440 && k <= 444);
         if (!console) {
             EXPECT_EQ(std::string::npos, texts[k].find('\n')) << "message " << k;
         }
@@ -158,9 +164,9 @@ TEST(BuiltMessages, LoadIntoTheCatalogueUnderTheProgramsNames)
     for (const Pair& pair : pairs) {
         std::vector<std::string> texts =
             split_texts(read_file(fs::path("data") / fs::u8path(pair.host_name)));
-        ASSERT_GE(texts.size(), 439u);
+        ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
         ASSERT_EQ(0, load_catalogue(pair.dos_name)) << pair.host_name;
-        for (int k = 0; k <= 438; k++)
+        for (int k = 0; k < MESSAGE_COUNT; k++)
             EXPECT_EQ(texts[k], message_text((int16_t)k)) << pair.host_name << " message " << k;
         release_catalogue();
     }
@@ -171,7 +177,7 @@ TEST(BuiltMessages, SpanishIsCodePage437)
 {
     std::string file = read_file(fs::path(KOR_BUILD_DIR) / "data" / fs::u8path("ESPAÑOL.MSG"));
     std::vector<std::string> texts = split_texts(file);
-    ASSERT_GE(texts.size(), 439u);
+    ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
     // "Sí": S and the code page 437 byte of i acute (0xA1), no UTF-8 left.
     EXPECT_EQ(std::string("S\xA1"), texts[33]);
     EXPECT_EQ(std::string::npos, file.find('\xC3'));
@@ -204,7 +210,7 @@ std::string make_fixture_font()
 std::map<int, std::string> make_good_texts()
 {
     std::map<int, std::string> texts;
-    for (int k = 0; k <= 438; k++)
+    for (int k = 0; k < MESSAGE_COUNT; k++)
         texts[k] = "T";
     texts[33] = "Y";
     texts[34] = "N";
@@ -214,6 +220,9 @@ std::map<int, std::string> make_good_texts()
     texts[145] = "A %s %s";
     texts[147] = "A %s\\r%ld";
     texts[283] = "A %d %d";
+    for (int k = 440; k <= 443; k++)
+        texts[k] = "A %s";
+    texts[444] = "%s\\r%s";
     return texts;
 }
 
@@ -263,7 +272,7 @@ TEST_F(MessageBuilder, BuildsAGoodSource)
     std::string errors;
     ASSERT_EQ(0, build(source_of(make_good_texts()), &errors)) << errors;
     std::vector<std::string> texts = split_texts(read_file(dir / "OUT.MSG"));
-    ASSERT_EQ(439u, texts.size());
+    ASSERT_EQ((size_t)MESSAGE_COUNT, texts.size());
     EXPECT_EQ("A %s\r%ld", texts[147]);
     EXPECT_FALSE(fs::exists(dir / "OUT.MSG.tmp"));
 }
@@ -305,14 +314,14 @@ TEST_P(MessageBuilderFaults, RefusesTheSourceAndWritesNothing)
 const FaultCase fault_cases[] = {
     {"missing", 200, nullptr, nullptr, "message 200: missing"},
     {"duplicate", -1, nullptr, "200 \"again\"\n", "message 200: duplicate number"},
-    {"out_of_order", 12, nullptr, "12 \"late\"\n", "message 12: out of order (after message 438)"},
+    {"out_of_order", 12, nullptr, "12 \"late\"\n", "message 12: out of order (after message " LAST_MESSAGE_TEXT ")"},
     {"empty", 200, "", nullptr, "message 200: empty text"},
     {"not_cp437", 200, "Euro \xE2\x82\xAC", nullptr, "has no code in code page 437"},
     {"two_nuls", 200, "T<NUL>", nullptr, "message 200: a NUL byte in the text: with the NUL that ends it, two NULs in a row"},
     {"bad_utf8", 200, "\xC3(", nullptr, "not valid UTF-8"},
     {"raw_tab", 200, "a\tb", nullptr, "raw control character"},
     {"unknown_escape", 200, "a\\qb", nullptr, "unknown escape"},
-    {"no_closing_quote", -1, nullptr, "439 \"open\n", "no closing quote"},
+    {"no_closing_quote", -1, nullptr, "445 \"open\n", "no closing quote"},
     {"beyond_catalogue", -1, nullptr, "449 \"far\"\n", "message 449: beyond 448"},
     {"placeholder_kind", 147, "A %s\\r%d", nullptr, "placeholders (s,d) differ from what the program passes (s,ld)"},
     {"placeholder_order", 147, "A %ld\\r%s", nullptr, "placeholders (ld,s) differ"},

@@ -107,7 +107,7 @@ TEST_F(PictureTest, ChecksTheHeaderInItsOrder) {
         SCOPED_TRACE(c.what);
         // Header checks leave the screen and the palette untouched.
         EXPECT_EQ(load(solid_pcx(c.spec, colour_15)), c.result);
-        EXPECT_EQ(count_colour(0), 640 * 819);
+        EXPECT_EQ(count_colour(0, 0, 0, 639, 818), 640 * 819);
         EXPECT_EQ(palette[0], 0xEE);
         archive_close();
     }
@@ -122,14 +122,14 @@ TEST_F(PictureTest, TitleSizeFillsRows28To456) {
     PcxSpec s;
     s.width = 640, s.height = 429;
     ASSERT_EQ(load(solid_pcx(s, colour_15), 0, 28), 0);
-    EXPECT_EQ(count_colour(15, 28, 456), 640 * 429);
-    EXPECT_EQ(count_colour(0, 0, 27), 640 * 28);
-    EXPECT_EQ(count_colour(0, 457, 818), 640 * (818 - 456));
+    EXPECT_EQ(count_colour(15, 0, 28, 639, 456), 640 * 429);
+    EXPECT_EQ(count_colour(0, 0, 0, 639, 27), 640 * 28);
+    EXPECT_EQ(count_colour(0, 0, 457, 639, 818), 640 * (818 - 456));
 
     start_clean_screen();
     s.height = 480;
     ASSERT_EQ(load(solid_pcx(s, colour_15), 0, 0), 0);
-    EXPECT_EQ(count_colour(15, 0, 479), 640 * 480);
+    EXPECT_EQ(count_colour(15, 0, 0, 639, 479), 640 * 480);
 }
 
 TEST_F(PictureTest, PlacesOnByteColumnsAndPadsTheWidth) {
@@ -137,7 +137,7 @@ TEST_F(PictureTest, PlacesOnByteColumnsAndPadsTheWidth) {
     PcxSpec s;
     s.width = 636, s.height = 3;
     ASSERT_EQ(load(solid_pcx(s, colour_15), 0, 10), 0);
-    EXPECT_EQ(count_colour(15, 10, 12), 640 * 3);
+    EXPECT_EQ(count_colour(15, 0, 10, 639, 12), 640 * 3);
 
     // x = 13 starts at column 8; colour 5 = planes 0 and 2.
     start_clean_screen();
@@ -148,7 +148,7 @@ TEST_F(PictureTest, PlacesOnByteColumnsAndPadsTheWidth) {
     EXPECT_EQ(pixel_at(8, 100), 5);
     EXPECT_EQ(pixel_at(23, 101), 5);
     EXPECT_EQ(pixel_at(24, 101), 0);
-    EXPECT_EQ(count_colour(5), 32);
+    EXPECT_EQ(count_colour(5, 0, 0, 639, 818), 32);
 }
 
 TEST_F(PictureTest, DecodesRunsAndPalette) {
@@ -180,8 +180,8 @@ TEST_F(PictureTest, RefusesDamagedImageData) {
     // screen, and so are the three plane lines of the last row before the cut.
     Bytes cut(whole.begin(), whole.end() - 3);
     EXPECT_EQ(load(cut, 0, 50), 255);
-    EXPECT_EQ(count_colour(15, 50, 52), 640 * 3);
-    EXPECT_EQ(count_colour(7, 53, 53), 640);
+    EXPECT_EQ(count_colour(15, 0, 50, 639, 52), 640 * 3);
+    EXPECT_EQ(count_colour(7, 0, 53, 639, 53), 640);
     archive_close();
 
     // A count byte as the very last byte.
@@ -197,15 +197,15 @@ TEST_F(PictureTest, RefusesDamagedImageData) {
     overflow.insert(overflow.end(), {0xFF, 0xAA});
     // Planes 0 to 2 were complete before the refused run; plane 3 is not written.
     EXPECT_EQ(load(overflow, 0, 200), 5);
-    EXPECT_EQ(count_colour(7, 200, 200), 320);
-    EXPECT_EQ(count_colour(0), 640 * 819 - 320);
+    EXPECT_EQ(count_colour(7, 0, 200, 639, 200), 320);
+    EXPECT_EQ(count_colour(0, 0, 0, 639, 818), 640 * 819 - 320);
 }
 
 TEST_F(PictureTest, NeverWritesOutsideThePlanes) {
     PcxSpec s;
     s.width = 640, s.height = 480;
     ASSERT_EQ(load(solid_pcx(s, colour_15), 0, 700), 0);
-    EXPECT_EQ(count_colour(15, 700, 818), 640 * 119);
+    EXPECT_EQ(count_colour(15, 0, 700, 639, 818), 640 * 119);
     EXPECT_EQ(load(solid_pcx(s, colour_15), 600, -300), 0);
 }
 

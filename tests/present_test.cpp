@@ -21,27 +21,27 @@ void fill_planes_at_random(uint32_t argb[16]) {
     for (int i = 0; i < 16; i++) argb[i] = 0xFF000000u | (uint32_t)(i * 0x0F0D0B + 7);
 }
 
-TEST(Present, PlainExpansionGivesEachPixelItsColour) {
+// Expands random planes the given way and checks every pixel against the
+// screen model.
+void expect_expansion_matches_the_model(int way) {
     uint32_t argb[16];
     fill_planes_at_random(argb);
-    std::vector<uint32_t> plain(640 * 480);
-    expand_screen_argb_by(0, plain.data(), 640, argb);
+    std::vector<uint32_t> out(640 * 480);
+    expand_screen_argb_by(way, out.data(), 640, argb);
     for (int y = 0; y < 480; y++) {
-        for (int x = 0; x < 640; x++) ASSERT_EQ(plain[y * 640 + x], argb[pixel_at(x, y)]) << x << "," << y;
+        for (int x = 0; x < 640; x++) ASSERT_EQ(out[y * 640 + x], argb[pixel_at(x, y)]) << x << "," << y;
     }
 }
 
-TEST(Present, FastExpansionGivesThePixelsOfThePlainOne) {
+TEST(Present, PlainExpansionGivesEachPixelItsColour) {
+    expect_expansion_matches_the_model(0);
+}
+
+TEST(Present, FastExpansionGivesEachPixelItsColour) {
     if (!fast_expansion_available()) {
         GTEST_SKIP() << "this processor has no SSSE3: the fast expansion cannot run here";
     }
-    uint32_t argb[16];
-    fill_planes_at_random(argb);
-    std::vector<uint32_t> fast(640 * 480);
-    expand_screen_argb_by(1, fast.data(), 640, argb);
-    for (int y = 0; y < 480; y++) {
-        for (int x = 0; x < 640; x++) ASSERT_EQ(fast[y * 640 + x], argb[pixel_at(x, y)]) << x << "," << y;
-    }
+    expect_expansion_matches_the_model(1);
 }
 
 TEST(Present, PointerIsDrawnOverThePresentedPictureOnly) {

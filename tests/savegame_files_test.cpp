@@ -154,9 +154,9 @@ TEST_F(SaveDir, ReadOnlyFilesAreNotReplaced) {
         int16_t result;
     };
     const Case cases[] = {
-        {"SOLDIER.DAT", save_soldiers, 1}, {"BASE.DAT", save_bases, 1}, {"CRAFT.DAT", save_crafts, 1},
-        {"BASE.DAT", save_bases_and_crafts, 1}, {"CRAFT.DAT", save_bases_and_crafts, 1},
-        {"LIGLOB.DAT", save_funds, 3},
+        {"SOLDIER.DAT", save_soldiers, SAVE_READ_ONLY}, {"BASE.DAT", save_bases, SAVE_READ_ONLY},
+        {"CRAFT.DAT", save_crafts, SAVE_READ_ONLY}, {"BASE.DAT", save_bases_and_crafts, SAVE_READ_ONLY},
+        {"CRAFT.DAT", save_bases_and_crafts, SAVE_READ_ONLY}, {"LIGLOB.DAT", save_funds, SAVE_READ_ONLY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

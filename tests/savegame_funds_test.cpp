@@ -77,8 +77,10 @@ TEST_F(SaveDir, FailedFundsSaveKeepsLiglob) {
         int16_t result;
     };
     const Case cases[] = {
-        {DOS_FAIL_CREATE, 1}, {DOS_FAIL_OPEN_READ, 1}, {DOS_FAIL_WRITE, 2},
-        {DOS_FAIL_SYNC, 2},   {DOS_FAIL_CLOSE, 2},     {DOS_FAIL_RENAME, 3},
+        {DOS_FAIL_CREATE, SAVE_NOT_CREATED}, {DOS_FAIL_OPEN_READ, SAVE_NOT_READ},
+        {DOS_FAIL_WRITE, SAVE_NOT_WRITTEN},  {DOS_FAIL_SYNC, SAVE_NOT_WRITTEN},
+        {DOS_FAIL_CLOSE, SAVE_NOT_READ},     {DOS_FAIL_RENAME, SAVE_NOT_REPLACED},
+        {DOS_FAIL_SHORT_WRITE, SAVE_NOT_WRITTEN},
     };
     const Bytes file = varied_bytes(141, 64);
     for (const Case& c : cases) {
@@ -92,16 +94,8 @@ TEST_F(SaveDir, FailedFundsSaveKeepsLiglob) {
         EXPECT_EQ(read_file(dir / liglob), file);
         EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
     }
-    // The second write fails: the copy of the rest after the funds.
-    write_file(dir / liglob, file);
-    dos_inject_failure(DOS_FAIL_WRITE, 2);
-    EXPECT_EQ(save_funds("GAME_1\\"), 2);
-    dos_clear_failures();
-    EXPECT_EQ(read_file(dir / liglob), file);
-    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
-
     fs::remove(dir / liglob);
-    EXPECT_EQ(save_funds("GAME_1\\"), 1);
+    EXPECT_EQ(save_funds("GAME_1\\"), SAVE_NOT_READ);
     EXPECT_TRUE(names_in(dir / "GAME_1").empty());
 }
 

@@ -23,10 +23,11 @@ inline int pixel_at(int x, int y) {
     return c;
 }
 
-// Number of pixels of colour c in rows y1..y2 (all columns).
-inline int count_colour(int c, int y1 = 0, int y2 = 818) {
+// Number of pixels of a colour in a rectangle (inclusive corners); rows up
+// to 818 reach into the area below the screen.
+inline int count_colour(int colour, int x1, int y1, int x2, int y2) {
     int n = 0;
     for (int y = y1; y <= y2; y++)
-        for (int x = 0; x < 640; x++) n += pixel_at(x, y) == c;
+        for (int x = x1; x <= x2; x++) n += pixel_at(x, y) == colour;
     return n;
 }

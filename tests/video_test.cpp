@@ -54,7 +54,7 @@ TEST_F(Video, PixelsGoToTheirPlanesAndBits) {
     EXPECT_EQ(read_pixel(9, 2), 10);
     put_pixel(700, 5, 15);  // outside: nothing, and no write outside a plane
     put_pixel(5, -3, 15);
-    EXPECT_EQ(count_colour(15), 0);
+    EXPECT_EQ(count_colour(15, 0, 0, 639, 818), 0);
 }
 
 TEST_F(Video, HorizontalSpansSetExactlyTheirPixels) {
@@ -73,7 +73,7 @@ TEST_F(Video, HorizontalSpansSetExactlyTheirPixels) {
             bool in = x >= c.first && x <= c.last;
             ASSERT_EQ(pixel_at(x, 7), in ? 9 : 0) << "span " << c.x1 << ".." << c.x2 << " at x " << x;
         }
-        EXPECT_EQ(count_colour(9), c.last - c.first + 1);
+        EXPECT_EQ(count_colour(9, 0, 0, 639, 818), c.last - c.first + 1);
     }
 }
 
@@ -101,11 +101,11 @@ TEST_F(Video, ClipRectangleConfinesEveryPrimitive) {
     fill_box(0, 100, 639, 300, 5);
     draw_vline(3, 0, 479, 6);
     draw_line(0, 150, 20, 160, 7);
-    EXPECT_EQ(count_colour(0, 0, 153) + count_colour(0, 157, 818), 640 * (154 + 662));
-    EXPECT_EQ(count_colour(0, 154, 156), 0);
-    EXPECT_EQ(count_colour(6), 3);
-    EXPECT_GT(count_colour(7), 0);
-    EXPECT_EQ(count_colour(7, 154, 156), count_colour(7));
+    EXPECT_EQ(count_colour(0, 0, 0, 639, 153) + count_colour(0, 0, 157, 639, 818), 640 * (154 + 662));
+    EXPECT_EQ(count_colour(0, 0, 154, 639, 156), 0);
+    EXPECT_EQ(count_colour(6, 0, 0, 639, 818), 3);
+    EXPECT_GT(count_colour(7, 0, 0, 639, 818), 0);
+    EXPECT_EQ(count_colour(7, 0, 154, 639, 156), count_colour(7, 0, 0, 639, 818));
     for (int y = 0; y < 480; y++) {
         if (y < 154 || y > 156) {
             ASSERT_EQ(pixel_at(3, y), 0);
@@ -154,13 +154,13 @@ TEST_F(Video, IconsIgnoreTheClipRectangleOnceAnyPartShows) {
     for (int y = 150; y <= 157; y++) {
         for (int x = 128; x < 160; x++) ASSERT_EQ(pixel_at(x, y), 1) << x << "," << y;
     }
-    EXPECT_EQ(count_colour(1), 8 * 32);
+    EXPECT_EQ(count_colour(1, 0, 0, 639, 818), 8 * 32);
     start_clean_screen();
     draw_icon32(image, 640, 10, 8);
-    EXPECT_EQ(count_colour(1), 0);
+    EXPECT_EQ(count_colour(1, 0, 0, 639, 818), 0);
     clip_y2 = 818;
     draw_icon32(image, 560, 818, 8);  // runs past the end of the planes: cut there
-    EXPECT_EQ(count_colour(1, 818, 818), 32);
+    EXPECT_EQ(count_colour(1, 0, 818, 639, 818), 32);
     clip_y2 = 479;
 }
 
@@ -214,7 +214,7 @@ TEST_F(Video, BlockCopyResultCodes) {
     fill_box(0, 500, 639, 789, 6);
     EXPECT_EQ(copy_block_aligned(0, 500, 0, 100, 640, 290), 0);
     clip_y2 = 479;
-    EXPECT_EQ(count_colour(6, 100, 389), 640 * 290);
+    EXPECT_EQ(count_colour(6, 0, 100, 639, 389), 640 * 290);
 }
 
 TEST_F(Video, SaveAreaRoundTrip) {

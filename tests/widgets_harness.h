@@ -20,6 +20,7 @@
 #include "screen/font_signature.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
+#include "screen_fixture.h"
 
 namespace harness {
 
@@ -113,22 +114,8 @@ inline std::vector<uint8_t> make_font(void) {
     return font;
 }
 
-inline int pixel(int x, int y) {
-    int offset = y * 80 + x / 8, bit = 7 - x % 8, c = 0;
-    for (int p = 0; p < 4; p++) c |= ((vga_planes[p][offset] >> bit) & 1) << p;
-    return c;
-}
-
 inline void fill_screen(int colour) {
     for (int p = 0; p < 4; p++) memset(vga_planes[p], (colour >> p & 1) ? 0xFF : 0, sizeof vga_planes[p]);
-}
-
-// Count of pixels of a colour in a rectangle (inclusive corners).
-inline int count_colour(int x1, int y1, int x2, int y2, int colour) {
-    int n = 0;
-    for (int y = y1; y <= y2; y++)
-        for (int x = x1; x <= x2; x++) n += pixel(x, y) == colour;
-    return n;
 }
 
 // Bounding box of the pixels of a colour in a rectangle; false when none.
@@ -136,7 +123,7 @@ inline bool bounds_of(int colour, int x1, int y1, int x2, int y2, int* bx1, int*
     *bx1 = x2 + 1, *by1 = y2 + 1, *bx2 = x1 - 1, *by2 = y1 - 1;
     for (int y = y1; y <= y2; y++)
         for (int x = x1; x <= x2; x++)
-            if (pixel(x, y) == colour) {
+            if (pixel_at(x, y) == colour) {
                 if (x < *bx1) *bx1 = x;
                 if (x > *bx2) *bx2 = x;
                 if (y < *by1) *by1 = y;
@@ -154,7 +141,7 @@ inline void write_picture(const char* path) {
     };
     std::vector<uint8_t> pixels(640 * 480);
     for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) pixels[(size_t)y * 640 + x] = (uint8_t)pixel(x, y);
+        for (int x = 0; x < 640; x++) pixels[(size_t)y * 640 + x] = (uint8_t)pixel_at(x, y);
     write_png_indexed(path, 640, 480, pixels.data(), palette, 16);
 }
 

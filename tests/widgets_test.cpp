@@ -28,18 +28,18 @@ std::vector<uint8_t> planes(void) {
 TEST_F(WidgetsTest, LabelFrameFaceEdgesAndCentredText) {
     EXPECT_EQ(draw_label("ab", 60, 10, 100, 30), 0);
     // Outline all round, corners included.
-    for (int x = 60; x <= 100; x++) EXPECT_EQ(pixel(x, 10), 0) << x;
-    for (int x = 60; x <= 100; x++) EXPECT_EQ(pixel(x, 30), 0) << x;
-    for (int y = 10; y <= 30; y++) EXPECT_EQ(pixel(60, y), 0) << y;
-    for (int y = 10; y <= 30; y++) EXPECT_EQ(pixel(100, y), 0) << y;
+    for (int x = 60; x <= 100; x++) EXPECT_EQ(pixel_at(x, 10), 0) << x;
+    for (int x = 60; x <= 100; x++) EXPECT_EQ(pixel_at(x, 30), 0) << x;
+    for (int y = 10; y <= 30; y++) EXPECT_EQ(pixel_at(60, y), 0) << y;
+    for (int y = 10; y <= 30; y++) EXPECT_EQ(pixel_at(100, y), 0) << y;
     // Raised edges one pixel in: light left and top, dark right and bottom,
     // the two far corners in the face colour.
-    for (int y = 12; y <= 28; y++) EXPECT_EQ(pixel(61, y), 15) << y;
-    for (int x = 61; x <= 98; x++) EXPECT_EQ(pixel(x, 11), 15) << x;
-    for (int y = 12; y <= 29; y++) EXPECT_EQ(pixel(99, y), 8) << y;
-    for (int x = 62; x <= 99; x++) EXPECT_EQ(pixel(x, 29), 8) << x;
-    EXPECT_EQ(pixel(99, 11), 7);
-    EXPECT_EQ(pixel(61, 29), 7);
+    for (int y = 12; y <= 28; y++) EXPECT_EQ(pixel_at(61, y), 15) << y;
+    for (int x = 61; x <= 98; x++) EXPECT_EQ(pixel_at(x, 11), 15) << x;
+    for (int y = 12; y <= 29; y++) EXPECT_EQ(pixel_at(99, y), 8) << y;
+    for (int x = 62; x <= 99; x++) EXPECT_EQ(pixel_at(x, 29), 8) << x;
+    EXPECT_EQ(pixel_at(99, 11), 7);
+    EXPECT_EQ(pixel_at(61, 29), 7);
     // The text: 10 pixels wide, left edge 80 - 5, top 20 - 7.
     int bx1, by1, bx2, by2;
     ASSERT_TRUE(bounds_of(0, 62, 12, 98, 28, &bx1, &by1, &bx2, &by2));
@@ -47,12 +47,12 @@ TEST_F(WidgetsTest, LabelFrameFaceEdgesAndCentredText) {
     EXPECT_EQ(by1, 13);
     EXPECT_EQ(bx2, 84);
     EXPECT_EQ(by2, 22);
-    EXPECT_EQ(count_colour(62, 12, 98, 28, 7), 37 * 17 - 100);
+    EXPECT_EQ(count_colour(7, 62, 12, 98, 28), 37 * 17 - 100);
     // Nothing outside the rectangle.
-    EXPECT_EQ(pixel(59, 20), 4);
-    EXPECT_EQ(pixel(101, 20), 4);
-    EXPECT_EQ(pixel(80, 9), 4);
-    EXPECT_EQ(pixel(80, 31), 4);
+    EXPECT_EQ(pixel_at(59, 20), 4);
+    EXPECT_EQ(pixel_at(101, 20), 4);
+    EXPECT_EQ(pixel_at(80, 9), 4);
+    EXPECT_EQ(pixel_at(80, 31), 4);
 }
 
 TEST_F(WidgetsTest, CentredTextDropsTheHalfPixels) {
@@ -108,15 +108,15 @@ TEST_F(WidgetsTest, FitRule) {
         int text_colour = panel ? 15 : 0;
         // The text's rows inside the outline; the panel's light frame
         // crosses them at both ends.
-        auto ink = [&]() { return count_colour(61, 12, 99, 24, text_colour) - (panel ? 2 * 13 : 0); };
+        auto ink = [&]() { return count_colour(text_colour, 61, 12, 99, 24) - (panel ? 2 * 13 : 0); };
         fill_screen(4);
         EXPECT_EQ(c.draw(of_width(c.room).c_str()), c.drawn) << c.name;
         EXPECT_EQ(ink(), c.room * 10) << c.name;
         fill_screen(4);
         EXPECT_EQ(c.draw(of_width(c.room + 1).c_str()), c.refused) << c.name;
         EXPECT_EQ(ink(), 0) << c.name;
-        EXPECT_NE(pixel(60, 20), 4) << c.name << ": the frame is drawn all the same";
-        EXPECT_EQ(pixel(80, 20), panel ? 1 : 7) << c.name;
+        EXPECT_NE(pixel_at(60, 20), 4) << c.name << ": the frame is drawn all the same";
+        EXPECT_EQ(pixel_at(80, 20), panel ? 1 : 7) << c.name;
     }
 }
 
@@ -124,26 +124,26 @@ TEST_F(WidgetsTest, LabelBareCutsAtItsFaceAndOpensTheClip) {
     clip_x2 = 300;
     EXPECT_EQ(draw_label_bare("ab", 60, 10, 100, 30), 1);
     EXPECT_EQ(clip_x2, 639);
-    EXPECT_EQ(count_colour(75, 13, 84, 22, 0), 100);
+    EXPECT_EQ(count_colour(0, 75, 13, 84, 22), 100);
 }
 
 TEST_F(WidgetsTest, ButtonLooks) {
     draw_button_up("ab", 60, 10, 100, 30);
-    EXPECT_EQ(pixel(60, 10), 15);
-    EXPECT_EQ(pixel(60, 29), 15);
-    EXPECT_EQ(pixel(99, 10), 15);
-    EXPECT_EQ(pixel(100, 11), 8);
-    EXPECT_EQ(pixel(61, 30), 8);
-    EXPECT_EQ(pixel(100, 10), 7);
-    EXPECT_EQ(pixel(60, 30), 7);
-    EXPECT_EQ(count_colour(75, 13, 84, 22, 0), 100);
+    EXPECT_EQ(pixel_at(60, 10), 15);
+    EXPECT_EQ(pixel_at(60, 29), 15);
+    EXPECT_EQ(pixel_at(99, 10), 15);
+    EXPECT_EQ(pixel_at(100, 11), 8);
+    EXPECT_EQ(pixel_at(61, 30), 8);
+    EXPECT_EQ(pixel_at(100, 10), 7);
+    EXPECT_EQ(pixel_at(60, 30), 7);
+    EXPECT_EQ(count_colour(0, 75, 13, 84, 22), 100);
 
     fill_screen(4);
     draw_button_down("ab", 60, 10, 100, 30);
-    for (int x = 60; x <= 100; x++) EXPECT_EQ(pixel(x, 10), 8) << x;
-    for (int y = 10; y <= 30; y++) EXPECT_EQ(pixel(60, y), 8) << y;
-    for (int y = 11; y <= 30; y++) EXPECT_EQ(pixel(100, y), 7) << y;
-    for (int x = 61; x <= 100; x++) EXPECT_EQ(pixel(x, 30), 7) << x;
+    for (int x = 60; x <= 100; x++) EXPECT_EQ(pixel_at(x, 10), 8) << x;
+    for (int y = 10; y <= 30; y++) EXPECT_EQ(pixel_at(60, y), 8) << y;
+    for (int y = 11; y <= 30; y++) EXPECT_EQ(pixel_at(100, y), 7) << y;
+    for (int x = 61; x <= 100; x++) EXPECT_EQ(pixel_at(x, 30), 7) << x;
     // The label one pixel right and one lower.
     int bx1, by1, bx2, by2;
     ASSERT_TRUE(bounds_of(0, 61, 11, 99, 29, &bx1, &by1, &bx2, &by2));
@@ -153,26 +153,26 @@ TEST_F(WidgetsTest, ButtonLooks) {
 
 TEST_F(WidgetsTest, SunkenEdges) {
     draw_sunken_edges(10, 10, 20, 20);
-    EXPECT_EQ(pixel(10, 10), 8);
-    EXPECT_EQ(pixel(20, 10), 8);  // the top edge comes last
-    EXPECT_EQ(pixel(10, 20), 8);
-    EXPECT_EQ(pixel(20, 20), 7);
-    EXPECT_EQ(pixel(20, 15), 7);
-    EXPECT_EQ(pixel(15, 20), 7);
-    EXPECT_EQ(pixel(15, 15), 4);
+    EXPECT_EQ(pixel_at(10, 10), 8);
+    EXPECT_EQ(pixel_at(20, 10), 8);  // the top edge comes last
+    EXPECT_EQ(pixel_at(10, 20), 8);
+    EXPECT_EQ(pixel_at(20, 20), 7);
+    EXPECT_EQ(pixel_at(20, 15), 7);
+    EXPECT_EQ(pixel_at(15, 20), 7);
+    EXPECT_EQ(pixel_at(15, 15), 4);
 }
 
 TEST_F(WidgetsTest, TitledPanel) {
     EXPECT_EQ(draw_titled_panel("ab", 100, 100, 200, 160), 0);
-    EXPECT_EQ(pixel(100, 100), 0);
-    EXPECT_EQ(pixel(200, 160), 0);
-    EXPECT_EQ(pixel(101, 101), 15);
-    EXPECT_EQ(pixel(199, 159), 15);
-    EXPECT_EQ(pixel(102, 102), 1);
-    EXPECT_EQ(pixel(198, 120), 1);
-    for (int x = 102; x <= 198; x++) EXPECT_EQ(pixel(x, 121), 15) << x;
-    EXPECT_EQ(pixel(102, 122), 7);
-    EXPECT_EQ(pixel(198, 158), 7);
+    EXPECT_EQ(pixel_at(100, 100), 0);
+    EXPECT_EQ(pixel_at(200, 160), 0);
+    EXPECT_EQ(pixel_at(101, 101), 15);
+    EXPECT_EQ(pixel_at(199, 159), 15);
+    EXPECT_EQ(pixel_at(102, 102), 1);
+    EXPECT_EQ(pixel_at(198, 120), 1);
+    for (int x = 102; x <= 198; x++) EXPECT_EQ(pixel_at(x, 121), 15) << x;
+    EXPECT_EQ(pixel_at(102, 122), 7);
+    EXPECT_EQ(pixel_at(198, 158), 7);
     int bx1, by1, bx2, by2;
     ASSERT_TRUE(bounds_of(15, 102, 102, 198, 120, &bx1, &by1, &bx2, &by2));
     EXPECT_EQ(bx1, 145);  // 150 - 5
@@ -202,9 +202,9 @@ TEST_F(WidgetsTest, NumberAndByteBoxes) {
         }
         EXPECT_EQ(text_align, c.align) << c.value;
         text_align = 1;
-        EXPECT_EQ(pixel(100, 50), 0);
-        EXPECT_EQ(pixel(200, 70), 0);
-        EXPECT_EQ(pixel(101, 51), 15);
+        EXPECT_EQ(pixel_at(100, 50), 0);
+        EXPECT_EQ(pixel_at(200, 70), 0);
+        EXPECT_EQ(pixel_at(101, 51), 15);
         int bx1, by1, bx2, by2;
         ASSERT_TRUE(bounds_of(0, 101, 51, 199, 69, &bx1, &by1, &bx2, &by2)) << c.value;
         EXPECT_EQ(bx1, c.text_x1) << c.value;
@@ -224,8 +224,8 @@ TEST_F(WidgetsTest, TextBoxCutsTwoPixelsInside) {
     EXPECT_EQ(bx1, 107);
     EXPECT_EQ(bx2, 148);
     EXPECT_EQ(by2, 54);
-    EXPECT_EQ(pixel(149, 53), 15);
-    EXPECT_EQ(pixel(120, 55), 15);
+    EXPECT_EQ(pixel_at(149, 53), 15);
+    EXPECT_EQ(pixel_at(120, 55), 15);
 }
 
 TEST_F(WidgetsTest, ScrollbarMinimumSizes) {
@@ -233,43 +233,43 @@ TEST_F(WidgetsTest, ScrollbarMinimumSizes) {
     // Widened to 10 and lengthened to 15, so s = 10: up button (0, 0)-(10, 10),
     // down button (0, 5)-(10, 15), the track (0, 5)-(10, 10) drawn over both,
     // and a thumb of length 0 at (5, 15).
-    for (int y = 0; y <= 15; y++) EXPECT_EQ(pixel(10, y), 0) << "right outline at y " << y;
-    for (int y = 0; y <= 15; y++) EXPECT_EQ(pixel(0, y), 0) << "left outline at y " << y;
+    for (int y = 0; y <= 15; y++) EXPECT_EQ(pixel_at(10, y), 0) << "right outline at y " << y;
+    for (int y = 0; y <= 15; y++) EXPECT_EQ(pixel_at(0, y), 0) << "left outline at y " << y;
     for (int x = 0; x <= 10; x++) {
-        EXPECT_EQ(pixel(x, 0), 0) << "top outline at x " << x;
-        EXPECT_EQ(pixel(x, 5), 0) << "track's top outline at x " << x;
-        EXPECT_EQ(pixel(x, 10), 0) << "track's bottom outline at x " << x;
+        EXPECT_EQ(pixel_at(x, 0), 0) << "top outline at x " << x;
+        EXPECT_EQ(pixel_at(x, 5), 0) << "track's top outline at x " << x;
+        EXPECT_EQ(pixel_at(x, 10), 0) << "track's bottom outline at x " << x;
         if (x != 5) {
-            EXPECT_EQ(pixel(x, 15), 0) << "bottom outline at x " << x;
+            EXPECT_EQ(pixel_at(x, 15), 0) << "bottom outline at x " << x;
         }
     }
     // The thumb: one pixel, its corners in the face colour, drawn last.
-    EXPECT_EQ(pixel(5, 15), 7);
+    EXPECT_EQ(pixel_at(5, 15), 7);
     // Raised edges inside the up button, the track and the down button.
-    EXPECT_EQ(pixel(1, 2), 15);
-    EXPECT_EQ(pixel(9, 3), 8);
-    EXPECT_EQ(pixel(1, 7), 15);
-    EXPECT_EQ(pixel(9, 8), 8);
-    EXPECT_EQ(pixel(5, 7), 7);
-    EXPECT_EQ(pixel(1, 12), 15);
-    EXPECT_EQ(pixel(9, 12), 8);
+    EXPECT_EQ(pixel_at(1, 2), 15);
+    EXPECT_EQ(pixel_at(9, 3), 8);
+    EXPECT_EQ(pixel_at(1, 7), 15);
+    EXPECT_EQ(pixel_at(9, 8), 8);
+    EXPECT_EQ(pixel_at(5, 7), 7);
+    EXPECT_EQ(pixel_at(1, 12), 15);
+    EXPECT_EQ(pixel_at(9, 12), 8);
     // Nothing beyond the widened rectangle.
-    for (int y = 0; y <= 16; y++) EXPECT_EQ(pixel(11, y), 4) << y;
-    for (int x = 0; x <= 11; x++) EXPECT_EQ(pixel(x, 16), 4) << x;
+    for (int y = 0; y <= 16; y++) EXPECT_EQ(pixel_at(11, y), 4) << y;
+    for (int x = 0; x <= 11; x++) EXPECT_EQ(pixel_at(x, 16), 4) << x;
 }
 
 TEST_F(WidgetsTest, ScrollbarParts) {
     draw_vscrollbar(20, 100, 36, 300, 30, 40);
     // s = 16: up button 100..116, down button 284..300, thumb from
     // 100 + 16 + 30 + 5 = 151 to 191, 5 pixels in from each side.
-    EXPECT_EQ(pixel(20, 116), 0);
-    EXPECT_EQ(pixel(20, 284), 0);
-    EXPECT_EQ(pixel(25, 160), 15);
-    EXPECT_EQ(pixel(31, 160), 8);
-    EXPECT_EQ(pixel(28, 151), 15);
-    EXPECT_EQ(pixel(28, 191), 8);
-    EXPECT_EQ(pixel(28, 150), 7);
-    EXPECT_EQ(pixel(28, 192), 7);
+    EXPECT_EQ(pixel_at(20, 116), 0);
+    EXPECT_EQ(pixel_at(20, 284), 0);
+    EXPECT_EQ(pixel_at(25, 160), 15);
+    EXPECT_EQ(pixel_at(31, 160), 8);
+    EXPECT_EQ(pixel_at(28, 151), 15);
+    EXPECT_EQ(pixel_at(28, 191), 8);
+    EXPECT_EQ(pixel_at(28, 150), 7);
+    EXPECT_EQ(pixel_at(28, 192), 7);
 }
 
 TEST_F(WidgetsTest, EveryWidgetGivesBackThePointerAsItFoundIt) {
@@ -328,7 +328,7 @@ struct TrackRun {
 // Records the look at every frame at which the look changed.
 void watch_look(TrackRun* run, int x, int y) {
     observer = [run, x, y]() {
-        int look = pixel(x, y);
+        int look = pixel_at(x, y);
         if (run->looks.empty() || run->looks.back() != look) run->looks.push_back(look);
     };
 }
@@ -375,9 +375,9 @@ TEST_F(WidgetsTest, TrackButtonStates) {
         observer = nullptr;
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(run.looks, c.looks) << c.name;
-        EXPECT_EQ(pixel(101, 101), RAISED) << c.name << ": the raised look at the end";
-        EXPECT_EQ(pixel(100, 100), 0) << c.name << ": the outline stays";
-        EXPECT_EQ(count_colour(125, 108, 134, 117, 0), 100) << c.name;
+        EXPECT_EQ(pixel_at(101, 101), RAISED) << c.name << ": the raised look at the end";
+        EXPECT_EQ(pixel_at(100, 100), 0) << c.name << ": the outline stays";
+        EXPECT_EQ(count_colour(0, 125, 108, 134, 117), 100) << c.name;
     }
 }
 
@@ -390,14 +390,14 @@ TEST_F(WidgetsTest, TrackButtonReleasedOutsideDrawsOnlyOnce) {
     mouse(200, 115, 0);  // released outside
     bool marked = false;
     observer = [&marked]() {
-        if (!marked && pixel(101, 101) == RAISED) {
+        if (!marked && pixel_at(101, 101) == RAISED) {
             put_pixel(120, 120, 13);
             marked = true;
         }
     };
     EXPECT_EQ(track_button("ab", 100, 100, 160, 130), 0);
     EXPECT_TRUE(marked);
-    EXPECT_EQ(pixel(120, 120), 13) << "the raised look was drawn a second time";
+    EXPECT_EQ(pixel_at(120, 120), 13) << "the raised look was drawn a second time";
 }
 
 TEST_F(WidgetsTest, TrackButtonKeysFromTheLightPoll) {
@@ -465,14 +465,14 @@ TEST_F(WidgetsTest, PictureButtonGivesBackItsPixels) {
         paint_pattern(0, 100, 300, 220);
         draw_raised_edges(101, 121, 199, 199);
         std::vector<uint8_t> before = planes();
-        int under = pixel(150, 150);
+        int under = pixel_at(150, 150);
         host_mouse_motion(150, 150);
         host_mouse_buttons(1);
         steps = c.script;
         next_step = 0;
         bool seen_moved = false;
         observer = [&seen_moved, under]() {
-            if (pixel(101, 121) == 8 && pixel(151, 151) == under) seen_moved = true;
+            if (pixel_at(101, 121) == 8 && pixel_at(151, 151) == under) seen_moved = true;
         };
         EXPECT_EQ(track_picture_button(100, 120, 200, 200), c.result) << c.name;
         observer = nullptr;
@@ -485,18 +485,18 @@ TEST_F(WidgetsTest, PressPictureMovesTheArea) {
     paint_pattern(0, 0, 100, 100);
     std::vector<int> area;
     for (int y = 21; y <= 59; y++)
-        for (int x = 21; x <= 59; x++) area.push_back(pixel(x, y));
+        for (int x = 21; x <= 59; x++) area.push_back(pixel_at(x, y));
     press_picture(20, 20, 60, 60);
-    for (int x = 20; x <= 60; x++) EXPECT_EQ(pixel(x, 20), 8) << x;
-    for (int y = 20; y <= 60; y++) EXPECT_EQ(pixel(20, y), 8) << y;
+    for (int x = 20; x <= 60; x++) EXPECT_EQ(pixel_at(x, 20), 8) << x;
+    for (int y = 20; y <= 60; y++) EXPECT_EQ(pixel_at(20, y), 8) << y;
     size_t i = 0;
     bool same = true;
     for (int y = 22; y <= 60; y++)
-        for (int x = 22; x <= 60; x++) same = same && pixel(x, y) == area[i++];
+        for (int x = 22; x <= 60; x++) same = same && pixel_at(x, y) == area[i++];
     EXPECT_TRUE(same);
     // The column and row just inside the dark edges keep their pixels.
-    EXPECT_EQ(pixel(21, 40), (21 * 7 + 40 * 3) % 16);
-    EXPECT_EQ(pixel(40, 21), (40 * 7 + 21 * 3) % 16);
+    EXPECT_EQ(pixel_at(21, 40), (21 * 7 + 40 * 3) % 16);
+    EXPECT_EQ(pixel_at(40, 21), (40 * 7 + 21 * 3) % 16);
 }
 
 // --- message box -----------------------------------------------------------
@@ -527,8 +527,8 @@ TEST_F(WidgetsTest, MessageBoxPlacesItsTextAndWaitsForItsButton) {
         EXPECT_EQ(text_x2, std::min(c.x + c.width - 1, 437)) << c.width;
         EXPECT_EQ(clip_x2, 639);
         // The box is cleared to the face colour when it closes.
-        EXPECT_EQ(count_colour(200, 190, 439, 290, 7), 240 * 101) << c.width;
-        EXPECT_EQ(pixel(199, 190), 4);
+        EXPECT_EQ(count_colour(7, 200, 190, 439, 290), 240 * 101) << c.width;
+        EXPECT_EQ(pixel_at(199, 190), 4);
     }
 }
 
@@ -536,7 +536,7 @@ TEST_F(WidgetsTest, MessageBoxButtonOutlineStartsNoPress) {
     host_mouse_motion(10, 10);
     std::vector<int> looks;
     observer = [&looks]() {
-        int look = pixel(296, 261);
+        int look = pixel_at(296, 261);
         if (looks.empty() || looks.back() != look) looks.push_back(look);
     };
     mouse(295, 270, 1);  // on the outline: nothing

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "savegame/bases.h"
+#include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -141,6 +142,11 @@ void show_load_failure(const char* file_name) {
 
 void show_save_failure(const char* file_name) {
     show_path_box(MSG_CANNOT_SAVE, file_name);
+}
+
+int16_t report_save(int16_t result, const char* file_name) {
+    if (result != SAVE_OK) show_save_failure(file_name);
+    return result;
 }
 
 int16_t edit_base_name(int16_t base, const FieldHook& hook) {

@@ -137,3 +137,8 @@ void show_load_failure(const char* file_name);
 // A game file that cannot be saved: message 83 with its path. The editor
 // stays open with the edits, so the user can try again or leave.
 void show_save_failure(const char* file_name);
+// What an editor's confirm does with a save's result: SAVE_OK shows
+// nothing; any failure shows the box that says why (message 83 with the
+// path of file_name). Returns the result, so the caller can keep its
+// window open after a failure.
+int16_t report_save(int16_t result, const char* file_name);

@@ -12,6 +12,7 @@
 #include "savegame/slots.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
@@ -25,6 +26,18 @@ enum {
     MSG_HINT_EXIT = 202, MSG_TEXT_1 = 294, MSG_TEXT_2 = 295, MSG_TEXT_3 = 296, MSG_MONTHS = 415,
     MOSAIC_RECORD = 45, KEY_ESC = 27, NO_ROW = -1
 };
+
+enum SelectAction { SLOT_NUMBERS, SLOT_NAMES, BOTTOM_BUTTON };
+
+// The three areas of the screen, in the order they are tested. The two
+// slot columns are cut into rows of 20 pixels (row_at); the bottom
+// button's hint is 202 with a game chosen and 200 without.
+const Region select_regions[] = {
+    {{130, 140, 150, 340}, MSG_HINT_SLOT, SLOT_NUMBERS, NO_RECT, NO_HINT},
+    {{157, 140, 393, 340}, MSG_HINT_SLOT, SLOT_NAMES, NO_RECT, NO_HINT},
+    {{250, 350, 389, 370}, MSG_HINT_EXIT, BOTTOM_BUTTON, NO_RECT, NO_HINT},
+};
+const int16_t SELECT_REGION_COUNT = (int16_t)(sizeof select_regions / sizeof select_regions[0]);
 
 
 // Rows k = 0 to 9 start at y 140 + 20 k.
@@ -133,21 +146,18 @@ void run_game_selection(void) {
         MouseState m = read_mouse();
         poll_events_light(&m.x, &m.y, &m.buttons);
         int16_t x = m.x, y = m.y;
-        if (130 < x && x < 150 && 140 < y && y < 340) {
-            show_hint(MSG_HINT_SLOT);
+        int16_t area = find_region(select_regions, SELECT_REGION_COUNT, x, y);
+        if (area == NO_REGION) {
+            clear_hint();
+        } else if (area == BOTTOM_BUTTON) {
+            const Rect& r = select_regions[area].rect;
+            show_hint(current_save_dir[0] ? select_regions[area].hint : (int16_t)MSG_HINT_LEAVE);
+            if (m.buttons && track_button(bottom_label(), r.x1, r.y1, r.x2, r.y2) == 1) done = true;
+        } else {
+            show_hint(select_regions[area].hint);
+            const Rect& column = select_regions[area].rect;
             int k = row_at(y);
-            if (k != NO_ROW && slot_table[k].available && m.buttons) {
-                char text[8];
-                slot_number_text(k, text, sizeof text);
-                if (track_button(text, 130, row_top(k), 150, (int16_t)(row_top(k) + 20)) == 1) {
-                    chosen = k + 1;
-                    done = true;
-                }
-            }
-        } else if (157 < x && x < 393 && 140 < y && y < 340) {
-            show_hint(MSG_HINT_SLOT);
-            int k = row_at(y);
-            if (k != NO_ROW) {
+            if (k != NO_ROW && area == SLOT_NAMES) {
                 if (slot_table[k].available && k != highlighted) {
                     if (highlighted != NO_ROW) remove_hover_frame(highlighted);
                     draw_hover_frame(k);
@@ -156,19 +166,25 @@ void run_game_selection(void) {
                     remove_hover_frame(highlighted);
                     highlighted = NO_ROW;
                 }
-                if (slot_table[k].available && m.buttons &&
-                    track_picture_button(157, row_top(k), 393, (int16_t)(row_top(k) + 20)) == 1) {
+            }
+            if (k != NO_ROW && slot_table[k].available && m.buttons) {
+                int16_t top = row_top(k), bottom = (int16_t)(row_top(k) + 20);
+                int16_t clicked;
+                if (area == SLOT_NUMBERS) {
+                    char text[8];
+                    slot_number_text(k, text, sizeof text);
+                    clicked = track_button(text, column.x1, top, column.x2, bottom);
+                } else {
+                    clicked = track_picture_button(column.x1, top, column.x2, bottom);
+                }
+                if (clicked == 1) {
                     chosen = k + 1;
                     done = true;
                 }
             }
-        } else if (250 < x && x < 389 && 350 < y && y < 370) {
-            show_hint(current_save_dir[0] ? MSG_HINT_EXIT : MSG_HINT_LEAVE);
-            if (m.buttons && track_button(bottom_label(), 250, 350, 389, 370) == 1) done = true;
-        } else {
-            clear_hint();
         }
-        if ((x <= 157 || x >= 393 || y <= 140 || y >= 340) && highlighted != NO_ROW) {
+        const Rect& names = select_regions[SLOT_NAMES].rect;
+        if (!inside_strict(names, x, y) && highlighted != NO_ROW) {
             remove_hover_frame(highlighted);
             highlighted = NO_ROW;
         }

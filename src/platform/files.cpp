@@ -4,9 +4,12 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -86,14 +89,20 @@ std::string resolve(const char* path) {
     return host.empty() ? std::string(".") : host;
 }
 
-void sync_parent_directory(const std::string& host) {
+std::string directory_of(const std::string& host) {
     size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// 0 when the directory holding `host` reached the disk.
+int sync_parent_directory(const std::string& host) {
+    if (should_fail(DOS_FAIL_DIR_SYNC)) return 1;
+    int fd = open(directory_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    int failed = fsync(fd) != 0 && errno != EINVAL;  // some file systems cannot sync a directory
+    if (close(fd) != 0) failed = 1;
+    return failed;
 }
 
 }  // namespace
@@ -203,14 +212,6 @@ int dos_file_read_only(const char* path) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? 1 : 0;
 }
 
-int dos_copy_permissions(const char* from, const char* to) {
-    std::string a = resolve(from);
-    std::string b = resolve(to);
-    struct stat st;
-    if (stat(a.c_str(), &st) != 0) return 0;
-    return chmod(b.c_str(), st.st_mode & 07777) == 0 ? 0 : 1;
-}
-
 int dos_real_name(const char* path, char* out, size_t size) {
     std::string host = resolve(path);
     struct stat st;
@@ -224,6 +225,348 @@ int dos_real_name(const char* path, char* out, size_t size) {
 void dos_host_path(const char* path, char* out, size_t size) {
     std::string host = resolve(path);
     snprintf(out, size, "%s", host.c_str());
+}
+
+// --- replacing whole files -------------------------------------------------
+
+namespace {
+
+// Writes length bytes at offset `at`; 0 when all of them were written.
+int write_all(int fd, const uint8_t* bytes, size_t length, off_t at) {
+    size_t done = 0;
+    while (done < length) {
+        size_t want = length - done;
+        if (should_fail(DOS_FAIL_WRITE)) {
+            errno = ENOSPC;
+            return 1;
+        }
+        if (should_fail(DOS_FAIL_SHORT_WRITE)) {
+            // Part of the bytes go out, then the disk is full.
+            if (want / 2 > 0 && pwrite(fd, bytes + done, want / 2, at + (off_t)done) < 0) return 1;
+            errno = ENOSPC;
+            return 1;
+        }
+        ssize_t n = pwrite(fd, bytes + done, want, at + (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 1;
+        if (n == 0) {
+            errno = ENOSPC;
+            return 1;
+        }
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+int sync_file(int fd) {
+    if (should_fail(DOS_FAIL_SYNC)) return 1;
+    return fsync(fd) != 0 ? 1 : 0;
+}
+
+int close_file(int fd) {
+    int failed = close(fd) != 0;
+    if (should_fail(DOS_FAIL_CLOSE)) failed = 1;
+    return failed;
+}
+
+// The file a path names, symbolic links followed (a link to a file that
+// does not exist yet names that file).
+std::string follow_links(std::string path) {
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char link[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        if (n < 0) return path;
+        link[n] = 0;
+        path = link[0] == '/' ? std::string(link) : directory_of(path) + "/" + link;
+    }
+    return path;  // a loop of links: opening it fails
+}
+
+// Reads the whole file into a new buffer; 0 ok.
+int read_old_contents(const char* host, uint8_t** bytes, size_t* length) {
+    if (should_fail(DOS_FAIL_OPEN_READ)) return 1;
+    int fd = open(host, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return 1;
+    }
+    size_t size = (size_t)st.st_size;
+    uint8_t* buffer = (uint8_t*)malloc(size ? size : 1);
+    size_t done = 0;
+    while (buffer && done < size) {
+        ssize_t n = pread(fd, buffer + done, size - done, (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (size_t)n;
+    }
+    close(fd);
+    if (!buffer || done != size) {
+        free(buffer);
+        return 1;
+    }
+    *bytes = buffer;
+    *length = size;
+    return 0;
+}
+
+// 0 when the open file holds exactly these bytes.
+int read_back(int fd, const uint8_t* bytes, size_t length) {
+    if (should_fail(DOS_FAIL_READ_BACK)) return 1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (size_t)st.st_size != length) return 1;
+    uint8_t block[4096];
+    for (size_t done = 0; done < length;) {
+        size_t want = length - done < sizeof block ? length - done : sizeof block;
+        ssize_t n = pread(fd, block, want, (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || memcmp(block, bytes + done, (size_t)n) != 0) return 1;
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+// The file opened for update gets these bytes: written from the start, cut
+// to their length, synced and read back. 0 ok.
+int put_in_place(int fd, const uint8_t* bytes, size_t length) {
+    if (write_all(fd, bytes, length, 0) != 0) return 1;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return 1;
+    if ((size_t)st.st_size != length) {
+        if (should_fail(DOS_FAIL_TRUNCATE) || ftruncate(fd, (off_t)length) != 0) return 1;
+    }
+    if (sync_file(fd) != 0) return 1;
+    return read_back(fd, bytes, length);
+}
+
+// Rewrites the open file with `bytes`; should that fail, with `back`.
+int rewrite_in_place(int fd, const uint8_t* bytes, size_t length, const uint8_t* back, size_t back_length) {
+    if (put_in_place(fd, bytes, length) == 0) return DOS_REPLACE_OK;
+    if (put_in_place(fd, back, back_length) == 0) return DOS_REPLACE_NOT_REWRITTEN;
+    return DOS_REPLACE_DAMAGED;
+}
+
+// Creates the temporary file, taking the place of one left over from an
+// earlier failure: its descriptor, or -1 with errno set.
+int create_temp(const char* temp, unsigned mode) {
+    if (should_fail(DOS_FAIL_CREATE)) {
+        errno = EIO;
+        return -1;
+    }
+    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+    if (fd < 0 && errno == EEXIST) {
+        unlink(temp);
+        fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+    }
+    return fd;
+}
+
+enum { TEMP_MADE, TEMP_DENIED, TEMP_FAILED, TEMP_NOT_WRITTEN };
+
+// Writes `bytes` into the temporary file with the old file's permissions,
+// owner and group, and syncs it. TEMP_DENIED when the directory or the owner
+// does not allow it (nothing is left behind then).
+int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
+    int fd = create_temp(r->temp, r->existed ? r->mode : 0600);
+    if (fd < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? TEMP_DENIED : TEMP_FAILED;
+    r->temp_left = 1;
+    if (r->existed) {
+        struct stat st;
+        bool denied = should_fail(DOS_FAIL_CHOWN) || fstat(fd, &st) != 0;
+        if (!denied && (st.st_uid != r->uid || st.st_gid != r->gid) && fchown(fd, r->uid, r->gid) != 0)
+            denied = true;
+        if (denied) {
+            close(fd);
+            unlink(r->temp);
+            r->temp_left = 0;
+            return TEMP_DENIED;
+        }
+        // A file system without permissions (a FAT disk) is no reason to fail.
+        fchmod(fd, r->mode);
+    }
+    bool ok = write_all(fd, bytes, length, 0) == 0 && sync_file(fd) == 0;
+    if (ok && !r->existed) {
+        // A new file has no contents of an old one to keep private.
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    if (close_file(fd) != 0) ok = false;
+    if (!ok) {
+        unlink(r->temp);
+        r->temp_left = 0;
+        return TEMP_NOT_WRITTEN;
+    }
+    return TEMP_MADE;
+}
+
+int open_for_update(const char* target) {
+    if (should_fail(DOS_FAIL_OPEN_UPDATE)) return -1;
+    return open(target, O_RDWR | O_CLOEXEC);
+}
+
+int put_temp_over_target(DosReplacement* r) {
+    if (should_fail(DOS_FAIL_RENAME) || rename(r->temp, r->target) != 0) return DOS_REPLACE_NOT_REPLACED;
+    r->temp_left = 0;
+    return sync_parent_directory(r->target) == 0 ? DOS_REPLACE_OK : DOS_REPLACE_UNCONFIRMED;
+}
+
+void copy_text(char* out, size_t size, const std::string& text) {
+    snprintf(out, size, "%s", text.c_str());
+}
+
+}  // namespace
+
+int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_name,
+                        const void* new_bytes, size_t new_length) {
+    memset(r, 0, sizeof *r);
+    r->fd = -1;
+    r->new_bytes = (const uint8_t*)new_bytes;
+    r->new_length = new_length;
+    snprintf(r->path, sizeof r->path, "%s", path);
+    std::string target = follow_links(resolve(path));
+    copy_text(r->target, sizeof r->target, target);
+    std::string temp = directory_of(target);
+    append_component(temp, directory_of(target), temp_name);
+    copy_text(r->temp, sizeof r->temp, temp);
+
+    bool in_place = false;
+    struct stat st;
+    if (stat(r->target, &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return DOS_REPLACE_NOT_CREATED;
+        r->existed = 1;
+        r->mode = st.st_mode & 07777;
+        r->uid = st.st_uid;
+        r->gid = st.st_gid;
+        // Read-only for everybody, also for root; otherwise the running user
+        // must be allowed to write the file itself.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return DOS_REPLACE_READ_ONLY;
+        if (faccessat(AT_FDCWD, r->target, W_OK, AT_EACCESS) != 0) return DOS_REPLACE_READ_ONLY;
+        if (read_old_contents(r->target, &r->old_bytes, &r->old_length) != 0) return DOS_REPLACE_NOT_READ;
+        // A file with other names too is rewritten where it is, so that
+        // every name keeps showing the same contents.
+        in_place = st.st_nlink > 1;
+    } else if (errno != ENOENT) {
+        return DOS_REPLACE_NOT_CREATED;
+    }
+    if (!in_place) {
+        int made = write_temp(r, r->new_bytes, new_length);
+        if (made == TEMP_MADE) {
+            r->way = 1;
+            return DOS_REPLACE_OK;
+        }
+        if (made != TEMP_DENIED || !r->existed) {
+            dos_release_replace(r);
+            return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;
+        }
+    }
+    r->fd = open_for_update(r->target);
+    if (r->fd < 0) {
+        dos_release_replace(r);
+        return DOS_REPLACE_NOT_CREATED;
+    }
+    r->way = 2;
+    return DOS_REPLACE_OK;
+}
+
+int dos_finish_replace(DosReplacement* r) {
+    if (r->way == 1) return put_temp_over_target(r);
+    if (r->way != 2 || r->fd < 0) return DOS_REPLACE_NOT_CREATED;
+    int result = rewrite_in_place(r->fd, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
+    int fd = r->fd;
+    r->fd = -1;
+    if (close_file(fd) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
+    return result;
+}
+
+int dos_undo_replace(DosReplacement* r) {
+    if (r->way == 1) {
+        if (!r->existed) {
+            if (should_fail(DOS_FAIL_REMOVE) || unlink(r->target) != 0) return DOS_REPLACE_NOT_REPLACED;
+            return DOS_REPLACE_OK;
+        }
+        int made = write_temp(r, r->old_bytes, r->old_length);
+        if (made != TEMP_MADE) return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;
+        int result = put_temp_over_target(r);
+        if (result == DOS_REPLACE_NOT_REPLACED) {
+            unlink(r->temp);
+            r->temp_left = 0;
+        }
+        return result;
+    }
+    if (r->way != 2) return DOS_REPLACE_NOT_CREATED;
+    int fd = open_for_update(r->target);
+    if (fd < 0) return DOS_REPLACE_NOT_CREATED;
+    int result = rewrite_in_place(fd, r->old_bytes, r->old_length, r->new_bytes, r->new_length);
+    if (close_file(fd) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
+    return result;
+}
+
+int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
+    std::string kept;
+    if (!r->temp_left) {
+        int fd = create_temp(r->temp, 0600);
+        if (fd >= 0) {
+            r->temp_left = 1;
+            bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd) == 0;
+            if (close_file(fd) != 0) ok = false;
+            if (!ok) {
+                unlink(r->temp);
+                r->temp_left = 0;
+            }
+        }
+    }
+    if (r->temp_left) {
+        r->kept = 1;
+        kept = r->temp;
+    } else {
+        // The file's directory takes no new file: the system's temporary
+        // directory, under a name of its own.
+        const char* tmp = getenv("TMPDIR");
+        std::string name = r->target;
+        name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvaden-" + name + "-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back(0);
+        int fd = should_fail(DOS_FAIL_CREATE) ? -1 : mkstemp(buffer.data());
+        if (fd < 0) {
+            if (size) out[0] = 0;
+            return 1;
+        }
+        bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd) == 0;
+        if (close_file(fd) != 0) ok = false;
+        if (!ok) {
+            unlink(buffer.data());
+            if (size) out[0] = 0;
+            return 1;
+        }
+        kept = buffer.data();
+    }
+    utf8_to_cp437(kept.c_str(), out, size, '?');
+    return 0;
+}
+
+void dos_release_replace(DosReplacement* r) {
+    if (r->fd >= 0) close(r->fd);
+    r->fd = -1;
+    if (r->temp_left && !r->kept) unlink(r->temp);
+    r->temp_left = 0;
+    free(r->old_bytes);
+    r->old_bytes = nullptr;
+    r->old_length = 0;
+    r->way = 0;
+}
+
+int dos_replace_file(const char* path, const char* temp_name, const void* bytes, size_t length) {
+    static DosReplacement r;
+    int result = dos_prepare_replace(&r, path, temp_name, bytes, length);
+    if (result != DOS_REPLACE_OK) return result;
+    result = dos_finish_replace(&r);
+    dos_release_replace(&r);
+    return result;
 }
 
 void dos_inject_failure(DosFailOp op, int n) {

@@ -162,19 +162,93 @@ int dos_file_exists(const char* path);
 // 1 when the file exists and nobody may write it (no write permission at
 // all: the read-only attribute of a DOS file).
 int dos_file_read_only(const char* path);
-// Gives `to` the permission bits of `from`; 0 ok (also when `from` is missing).
-int dos_copy_permissions(const char* from, const char* to);
 // The name an existing file has on disk, in code page 437 (the last path
 // component only, in its real case); 0 ok, 1 when there is no such file.
 int dos_real_name(const char* path, char* out, size_t size);
 // The host path that a DOS path resolves to (for messages and tests).
 void dos_host_path(const char* path, char* out, size_t size);
 
+// Replacing a whole file safely. The new contents go into a temporary file
+// beside the file (created with the old file's permissions, or 0600, and
+// given the old file's owner and group), which is synced and renamed over
+// the old one; the directory is synced after it. A symbolic link is followed:
+// the file it names is the one replaced, and its directory holds the
+// temporary file. Where no temporary file can be had (a directory the user
+// may not write, an owner or group that cannot be given to it, a file with
+// several hard links), the file is rewritten in place instead: written from
+// the start, cut to the new length, synced and read back; should any of
+// that fail, the old bytes, kept in memory, are written back.
+//
+// A file is replaced only when the running user may write it; a file with
+// no write permission bit at all (DOS's read-only attribute) is never
+// replaced, not even by root. A file that does not exist yet is created.
+enum {
+    DOS_REPLACE_OK = 0,
+    DOS_REPLACE_NOT_CREATED = 1,   // no temporary file, and no way to rewrite it in place; nothing changed
+    DOS_REPLACE_NOT_WRITTEN = 2,   // writing the temporary file failed; nothing changed
+    DOS_REPLACE_NOT_REPLACED = 3,  // the temporary file could not take the old one's place; nothing changed
+    DOS_REPLACE_READ_ONLY = 4,     // the user may not write the file; nothing changed
+    DOS_REPLACE_NOT_REWRITTEN = 5, // rewriting in place failed; the old bytes are back
+    DOS_REPLACE_UNCONFIRMED = 6,   // the new contents are in place, but the final sync or close failed
+    DOS_REPLACE_DAMAGED = 7,       // rewriting in place failed and the old bytes could not go back
+    DOS_REPLACE_NOT_READ = 8       // the old file cannot be read (its bytes are kept for putting back)
+};
+
+// The state of one replacement between its steps. Fill it with
+// dos_prepare_replace; end it with dos_release_replace in every case.
+struct DosReplacement {
+    int way;                    // 0 nothing prepared, 1 by a temporary file, 2 in place
+    int existed;                // the file existed before
+    int temp_left;              // the temporary file is on the disk
+    int kept;                   // the temporary file is to stay (dos_keep_new_contents)
+    int fd;                     // the file opened for rewriting in place, or -1
+    char target[4096];          // host path of the file replaced (links followed)
+    char temp[4096];            // host path of the temporary file
+    char path[4096];            // the path as given (code page 437)
+    unsigned mode;              // permission bits of the old file
+    unsigned uid, gid;          // its owner and group
+    uint8_t* old_bytes;         // the old contents (malloc'd), old_length bytes
+    size_t old_length;
+    const uint8_t* new_bytes;   // the caller's new contents, new_length bytes
+    size_t new_length;
+};
+// Checks the file, reads its old contents and, by the temporary-file way,
+// writes and syncs the temporary file. temp_name is the temporary file's
+// name (no directory). new_bytes must stay valid until the release.
+// DOS_REPLACE_OK, or a failure code with nothing changed on the disk.
+int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_name,
+                        const void* new_bytes, size_t new_length);
+// Puts the new contents in place: DOS_REPLACE_OK, DOS_REPLACE_UNCONFIRMED,
+// or a failure code that says what the file holds now.
+int dos_finish_replace(DosReplacement* r);
+// After a finished replacement: puts the old contents back by the same
+// way. DOS_REPLACE_OK, or a failure code as for dos_finish_replace.
+int dos_undo_replace(DosReplacement* r);
+// Leaves the new contents in a file of their own: the temporary file when
+// it is still on the disk, otherwise a new one beside the file or, where
+// that cannot be, in the system's temporary directory. Its path (code page
+// 437) goes into out; 0 ok, 1 when no such file could be written.
+int dos_keep_new_contents(DosReplacement* r, char* out, size_t size);
+// Removes the temporary file (unless kept) and frees the old contents.
+void dos_release_replace(DosReplacement* r);
+// All of it for one file: prepare, finish, release.
+int dos_replace_file(const char* path, const char* temp_name, const void* bytes, size_t length);
+
 // Failure injection for tests: the n-th next operation of the kind fails
 // (n = 1 the very next one). dos_clear_failures drops all pending ones.
+// DOS_FAIL_CREATE also stands for creating a temporary file, DOS_FAIL_WRITE
+// for a write that fails with no space left, DOS_FAIL_SHORT_WRITE for one
+// that writes only part of its bytes, DOS_FAIL_OPEN_READ for reading a file's
+// old contents; DOS_FAIL_CHOWN for giving the temporary file the old owner
+// (checked on every replacement of an existing file, so that the way in
+// place can be forced), DOS_FAIL_OPEN_UPDATE for opening the file to rewrite
+// it, DOS_FAIL_TRUNCATE for cutting it, DOS_FAIL_READ_BACK for reading back
+// what was written, DOS_FAIL_DIR_SYNC for syncing the directory.
 enum DosFailOp {
     DOS_FAIL_OPEN_READ, DOS_FAIL_CREATE, DOS_FAIL_WRITE, DOS_FAIL_SYNC,
-    DOS_FAIL_CLOSE, DOS_FAIL_RENAME, DOS_FAIL_REMOVE, DOS_FAIL_COUNT
+    DOS_FAIL_CLOSE, DOS_FAIL_RENAME, DOS_FAIL_REMOVE, DOS_FAIL_SHORT_WRITE,
+    DOS_FAIL_CHOWN, DOS_FAIL_OPEN_UPDATE, DOS_FAIL_TRUNCATE, DOS_FAIL_READ_BACK,
+    DOS_FAIL_DIR_SYNC, DOS_FAIL_COUNT
 };
 void dos_inject_failure(DosFailOp op, int n);
 void dos_clear_failures(void);

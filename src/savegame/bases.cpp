@@ -66,37 +66,23 @@ int16_t save_bases(const char* dir) {
     return save_game_file(dir, "BASE.DAT", "BASE.$$$", base_buffer, base_length);
 }
 
+namespace {
+
+const char* const pair_names[2] = {"BASE.DAT", "CRAFT.DAT"};
+const char* const pair_temp_names[2] = {"BASE.$$$", "CRAFT.$$$"};
+
+}  // namespace
+
+int16_t save_bases_and_crafts(const char* dir, PairSave* report) {
+    const uint8_t* const bytes[2] = {base_buffer, craft_buffer};
+    const int32_t lengths[2] = {base_length, craft_length};
+    return save_game_file_pair(dir, pair_names, pair_temp_names, bytes, lengths, report);
+}
+
 int16_t save_bases_and_crafts(const char* dir) {
-    if (!base_buffer || !craft_buffer) return SAVE_NOT_CREATED;
-    char base_path[GAME_PATH_SIZE], base_temp[GAME_PATH_SIZE];
-    char craft_path[GAME_PATH_SIZE], craft_temp[GAME_PATH_SIZE];
-    form_game_path(base_path, dir, "BASE.DAT");
-    form_game_path(base_temp, dir, "BASE.$$$");
-    form_game_path(craft_path, dir, "CRAFT.DAT");
-    form_game_path(craft_temp, dir, "CRAFT.$$$");
+    return save_bases_and_crafts(dir, nullptr);
+}
 
-    int16_t result = write_temp_file(base_temp, base_path, base_buffer, base_length);
-    if (result != SAVE_OK) return result;
-    result = write_temp_file(craft_temp, craft_path, craft_buffer, craft_length);
-    if (result != SAVE_OK) {
-        remove_temp_file(base_temp);
-        return result;
-    }
-
-    // Both new files are complete. Keep the old BASE.DAT at hand so that it
-    // can go back should CRAFT.DAT then fail to take its place.
-    uint8_t old_bases[BASE_BUFFER_SIZE];
-    int32_t old_length = read_whole_file(base_path, old_bases, BASE_BUFFER_SIZE);
-
-    result = put_temp_in_place(base_temp, base_path);
-    if (result != SAVE_OK) {
-        remove_temp_file(craft_temp);
-        return result;
-    }
-    result = put_temp_in_place(craft_temp, craft_path);
-    if (result != SAVE_OK && old_length >= 0) {
-        if (write_temp_file(base_temp, base_path, old_bases, old_length) == SAVE_OK)
-            put_temp_in_place(base_temp, base_path);
-    }
-    return result;
+void show_bases_and_crafts_save(const char* dir, const PairSave* report) {
+    show_pair_save(dir, pair_names, report);
 }

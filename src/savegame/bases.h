@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "savegame/gamefile.h"
+
 enum {
     BASE_RECORD_SIZE = 292,
     BASE_RECORDS = 8,
@@ -32,11 +34,17 @@ int16_t get_base_byte(int16_t base, int16_t offset);
 void set_base_byte(int16_t base, int16_t offset, int16_t value);
 int16_t get_base_word(int16_t base, int16_t offset);
 void set_base_word(int16_t base, int16_t offset, int16_t value);
-// 0 written; 1 the file cannot be created; 2 not written in full; 3 the new
-// file cannot replace the old one. The old BASE.DAT is left as it was on
-// every failure.
+// Writes the base file image back: SAVE_OK or a failure result of the game
+// files (savegame/gamefile.h). The old BASE.DAT is left as it was on every
+// failure but SAVE_DAMAGED.
 int16_t save_bases(const char* dir);
 // BASE.DAT and CRAFT.DAT together: both new files are written completely
-// before either replaces its old file, so the pair is never left half
-// changed. Results as save_bases.
+// before either replaces its old file, and when CRAFT.DAT cannot take its
+// place the old BASE.DAT is put back, so the pair is never left half changed
+// without a word. The result as save_bases, or SAVE_PAIR_SPLIT when putting
+// BASE.DAT back failed too; *report (may be null) tells what each file holds
+// and where the new contents of one left behind were kept.
+int16_t save_bases_and_crafts(const char* dir, PairSave* report);
 int16_t save_bases_and_crafts(const char* dir);
+// Shows a failed paired save in message boxes (nothing after a success).
+void show_bases_and_crafts_save(const char* dir, const PairSave* report);

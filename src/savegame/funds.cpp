@@ -1,28 +1,14 @@
 // The funds in LIGLOB.DAT.
 #include "savegame/funds.h"
 
+#include <cstdlib>
+
 #include "platform/platform.h"
 #include "savegame/gamefile.h"
 
 namespace {
 
 int32_t funds_value = 0;
-
-// Copies the bytes of `from` after its first four into `to`; 0 when every
-// byte was read and written.
-int16_t copy_rest(DosFile* from, DosFile* to, long length) {
-    if (length <= 4) return 0;
-    if (dos_seek(from, 4) != 0) return 1;
-    uint8_t block[4096];
-    long left = length - 4;
-    while (left > 0) {
-        size_t want = left < (long)sizeof block ? (size_t)left : sizeof block;
-        if (dos_read(block, want, from) != want) return 1;
-        if (dos_write(block, want, to) != want) return 2;
-        left -= (long)want;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -55,45 +41,28 @@ int16_t save_funds(const char* dir) {
     char temp_path[GAME_PATH_SIZE];
     form_game_path(path, dir, "LIGLOB.DAT");
     form_game_path(temp_path, dir, "TEMP01.DAT");
-
-    // A read-only LIGLOB.DAT cannot be replaced: refuse before anything is written.
-    if (dos_file_read_only(path)) {
-        show_cannot_write(path);
-        return 3;
-    }
-    DosFile* temp = dos_open(temp_path, "wb");
-    if (!temp) {
-        show_cannot_write(temp_path);
-        return 1;
-    }
+    // The whole file is read; its first four bytes become the funds, the
+    // rest stays as it is. A file shorter than four bytes becomes four.
     DosFile* old = dos_open(path, "rb");
-    if (!old) {
-        dos_close(temp);
-        remove_temp_file(temp_path);
+    long length = old ? dos_length(old) : -1;
+    size_t size = length < 4 ? 4 : (size_t)length;
+    uint8_t* bytes = length >= 0 ? (uint8_t*)calloc(size, 1) : nullptr;
+    bool read = bytes && (length == 0 || dos_read(bytes, (size_t)length, old) == (size_t)length);
+    if (old && dos_close(old) != 0) read = false;
+    if (!read) {
+        free(bytes);
         show_cannot_write(path);
-        return 1;
+        return SAVE_NOT_READ;
     }
-
-    long length = dos_length(old);
     uint32_t value = (uint32_t)funds_value;
-    uint8_t bytes[4] = {(uint8_t)value, (uint8_t)(value >> 8), (uint8_t)(value >> 16), (uint8_t)(value >> 24)};
-    int16_t failed = 0;  // 1 reading LIGLOB.DAT, 2 writing TEMP01.DAT
-    if (length < 0) failed = 1;
-    if (!failed && dos_write(bytes, 4, temp) != 4) failed = 2;
-    if (!failed) failed = copy_rest(old, temp, length);
-    if (!failed && dos_sync(temp) != 0) failed = 2;
-    if (dos_close(temp) != 0 && !failed) failed = 2;
-    dos_close(old);
-    if (failed) {
-        remove_temp_file(temp_path);
-        show_cannot_write(failed == 1 ? path : temp_path);
-        return 2;
+    for (int i = 0; i < 4; i++) bytes[i] = (uint8_t)(value >> 8 * i);
+    int16_t result = (int16_t)dos_replace_file(path, "TEMP01.DAT", bytes, size);
+    free(bytes);
+    switch (result) {
+        case SAVE_OK: break;
+        case SAVE_NOT_CREATED: case SAVE_NOT_WRITTEN: show_cannot_write(temp_path); break;
+        case SAVE_NOT_REPLACED: case SAVE_NOT_READ: case SAVE_READ_ONLY: show_cannot_write(path); break;
+        default: show_save_failure(path, result); break;
     }
-
-    dos_copy_permissions(path, temp_path);
-    if (put_temp_in_place(temp_path, path) != SAVE_OK) {
-        show_cannot_write(path);
-        return 3;
-    }
-    return 0;
+    return result;
 }

@@ -9,8 +9,10 @@
 int16_t load_funds(const char* dir);
 void get_funds(int32_t* funds);
 void set_funds(int32_t funds);
-// 0 the new file is in place; 1 a file cannot be opened; 2 a read or write
-// failed; 3 the new file cannot replace the old one. Every failure shows
-// message 83 with the path concerned, leaves LIGLOB.DAT as it was and
-// removes TEMP01.DAT.
+// SAVE_OK, or a failure result of the game files (savegame/gamefile.h):
+// SAVE_NOT_READ when LIGLOB.DAT cannot be read. Every failure is shown:
+// message 83 with TEMP01.DAT when the new file cannot be made or written,
+// with LIGLOB.DAT when that cannot be read, written (read-only) or replaced, and the save-failure
+// messages otherwise. LIGLOB.DAT keeps its old contents (but for
+// SAVE_DAMAGED) and no TEMP01.DAT is left.
 int16_t save_funds(const char* dir);

@@ -14,6 +14,15 @@ void form_game_path(char* out, const char* dir, const char* name) {
 
 char last_game_file_message[256];
 
+namespace {
+
+enum {
+    MSG_SAVE_FAILED = 440, MSG_SAVE_READ_ONLY = 441, MSG_SAVE_UNCONFIRMED = 442, MSG_SAVE_DAMAGED = 443,
+    MSG_SAVE_KEPT = 444
+};
+
+}  // namespace
+
 void show_game_file_message(const char* text) {
     snprintf(last_game_file_message, sizeof last_game_file_message, "%s", text);
     if (display_is_open()) {
@@ -68,82 +77,120 @@ int16_t load_game_file(const char* path, uint8_t* buffer, int32_t size, int32_t*
     return 0;
 }
 
-int32_t read_whole_file(const char* path, uint8_t* buffer, int32_t size) {
-    DosFile* file = dos_open(path, "rb");
-    if (!file) return -1;
-    long length = dos_length(file);
-    bool ok = length >= 0 && length <= size && dos_read(buffer, (size_t)length, file) == (size_t)length;
-    if (dos_close(file) != 0) ok = false;
-    return ok ? (int32_t)length : -1;
-}
-
-void remove_temp_file(const char* path) {
-    dos_remove(path);
-}
-
-int16_t write_temp_file(const char* temp_path, const char* path, const uint8_t* bytes, int32_t length) {
-    // A read-only game file stays as it is: it could not be created anew
-    // in its place, so it is not replaced either.
-    if (dos_file_read_only(path)) return SAVE_NOT_CREATED;
-    DosFile* file = dos_open(temp_path, "wb");
-    if (!file) return SAVE_NOT_CREATED;
-    bool ok = true;
-    if (length > 0 && dos_write(bytes, (size_t)length, file) != (size_t)length) ok = false;
-    if (ok && dos_sync(file) != 0) ok = false;
-    if (dos_close(file) != 0) ok = false;
-    if (!ok) {
-        dos_remove(temp_path);
-        return SAVE_NOT_WRITTEN;
-    }
-    // Permissions are kept where the file system has them; one that cannot
-    // hold them (a FAT disk) is no reason to refuse the save.
-    dos_copy_permissions(path, temp_path);
-    return SAVE_OK;
+int16_t save_game_file(const char* dir, const char* name, const char* temp_name,
+                       const uint8_t* bytes, int32_t length) {
+    if (!bytes || length < 0) return SAVE_NOT_CREATED;
+    char path[GAME_PATH_SIZE];
+    form_game_path(path, dir, name);
+    return (int16_t)dos_replace_file(path, temp_name, bytes, (size_t)length);
 }
 
 namespace {
 
-// The path of the old file under its name on disk (whatever its case), or
-// path itself when there is none.
-void form_real_path(char* out, const char* path) {
-    char real[GAME_PATH_SIZE];
-    if (dos_real_name(path, real, sizeof real) != 0) {
-        snprintf(out, GAME_PATH_SIZE, "%s", path);
-        return;
-    }
-    const char* last = path;
-    for (const char* p = path; *p; p++)
-        if (*p == '\\' || *p == '/') last = p + 1;
-    size_t dir_length = (size_t)(last - path);
-    size_t real_length = strlen(real);
-    if (dir_length + real_length >= GAME_PATH_SIZE) {
-        snprintf(out, GAME_PATH_SIZE, "%s", path);
-        return;
-    }
-    memcpy(out, path, dir_length);
-    memcpy(out + dir_length, real, real_length + 1);
+// The two replacements of a paired save; large, so kept out of the stack.
+DosReplacement pair[2];
+
+int16_t state_after(int result) {
+    if (result == DOS_REPLACE_OK || result == DOS_REPLACE_UNCONFIRMED) return SAVED_FILE_NEW;
+    return result == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_OLD;
 }
 
 }  // namespace
 
-int16_t put_temp_in_place(const char* temp_path, const char* path) {
-    char target[GAME_PATH_SIZE];
-    form_real_path(target, path);
-    if (dos_rename(temp_path, target) != 0) {
-        dos_remove(temp_path);
-        return SAVE_NOT_REPLACED;
+int16_t save_game_file_pair(const char* dir, const char* const names[2], const char* const temp_names[2],
+                            const uint8_t* const bytes[2], const int32_t lengths[2], PairSave* report) {
+    PairSave own;
+    PairSave& r = report ? *report : own;
+    r = PairSave{SAVE_OK, -1, {SAVED_FILE_OLD, SAVED_FILE_OLD}, {"", ""}};
+    for (int i = 0; i < 2; i++) {
+        if (!bytes[i] || lengths[i] < 0) {
+            r.result = SAVE_NOT_CREATED;
+            r.failed = (int16_t)i;
+            return r.result;
+        }
     }
-    return SAVE_OK;
+    char paths[2][GAME_PATH_SIZE];
+    for (int i = 0; i < 2; i++) form_game_path(paths[i], dir, names[i]);
+
+    // Both new files are made before either is put in place.
+    int prepared = 0;
+    int result = DOS_REPLACE_OK;
+    for (; prepared < 2; prepared++) {
+        result = dos_prepare_replace(&pair[prepared], paths[prepared], temp_names[prepared], bytes[prepared],
+                                     (size_t)lengths[prepared]);
+        if (result != DOS_REPLACE_OK) break;
+    }
+    if (result != DOS_REPLACE_OK) {
+        for (int i = 0; i < prepared; i++) dos_release_replace(&pair[i]);
+        r.result = (int16_t)result;
+        r.failed = (int16_t)prepared;
+        return r.result;
+    }
+
+    int first = dos_finish_replace(&pair[0]);
+    r.state[0] = state_after(first);
+    if (r.state[0] != SAVED_FILE_NEW) {
+        r.result = (int16_t)first;
+        r.failed = 0;
+    } else {
+        int second = dos_finish_replace(&pair[1]);
+        r.state[1] = state_after(second);
+        if (r.state[1] == SAVED_FILE_NEW) {
+            r.result = first == DOS_REPLACE_UNCONFIRMED ? (int16_t)first : (int16_t)second;
+            if (r.result != SAVE_OK) r.failed = first == DOS_REPLACE_UNCONFIRMED ? 0 : 1;
+        } else {
+            // The second file keeps (or lost) its old contents: the first
+            // gets its old ones back, so that the pair stays a pair.
+            r.result = (int16_t)second;
+            r.failed = 1;
+            int undone = dos_undo_replace(&pair[0]);
+            if (undone == DOS_REPLACE_OK || undone == DOS_REPLACE_UNCONFIRMED) {
+                r.state[0] = SAVED_FILE_OLD;
+            } else {
+                r.state[0] = undone == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_NEW;
+                r.result = SAVE_PAIR_SPLIT;
+            }
+        }
+    }
+    // A split pair: the new contents of every file that lacks them are left
+    // in a file of their own, so that the user can complete the pair.
+    if (r.result == SAVE_PAIR_SPLIT) {
+        for (int i = 0; i < 2; i++) {
+            if (r.state[i] != SAVED_FILE_NEW) dos_keep_new_contents(&pair[i], r.kept[i], sizeof r.kept[i]);
+        }
+    }
+    for (DosReplacement& p : pair) dos_release_replace(&p);
+    return r.result;
 }
 
-int16_t save_game_file(const char* dir, const char* name, const char* temp_name,
-                       const uint8_t* bytes, int32_t length) {
-    if (!bytes) return SAVE_NOT_CREATED;
-    char path[GAME_PATH_SIZE];
-    char temp_path[GAME_PATH_SIZE];
-    form_game_path(path, dir, name);
-    form_game_path(temp_path, dir, temp_name);
-    int16_t result = write_temp_file(temp_path, path, bytes, length);
-    if (result != SAVE_OK) return result;
-    return put_temp_in_place(temp_path, path);
+void format_save_failure(char* text, size_t size, const char* path, int16_t result, const char* kept) {
+    int16_t message = MSG_SAVE_FAILED;
+    if (kept && *kept) message = MSG_SAVE_KEPT;
+    else if (result == SAVE_READ_ONLY) message = MSG_SAVE_READ_ONLY;
+    else if (result == SAVE_UNCONFIRMED) message = MSG_SAVE_UNCONFIRMED;
+    else if (result == SAVE_DAMAGED || result == SAVE_PAIR_SPLIT) message = MSG_SAVE_DAMAGED;
+    const char* texts[2] = {path, kept ? kept : ""};
+    format_message_texts(text, size, message, texts, 2);
+}
+
+void show_save_failure(const char* path, int16_t result) {
+    if (result == SAVE_OK) return;
+    char text[256];
+    format_save_failure(text, sizeof text, path, result, nullptr);
+    show_game_file_message(text);
+}
+
+void show_pair_save(const char* dir, const char* const names[2], const PairSave* report) {
+    if (report->result == SAVE_OK) return;
+    for (int i = 0; i < 2; i++) {
+        bool tell = report->result == SAVE_PAIR_SPLIT ? report->state[i] != SAVED_FILE_NEW : report->failed == i;
+        if (!tell) continue;
+        char path[GAME_PATH_SIZE];
+        form_game_path(path, dir, names[i]);
+        char text[256];
+        int16_t result = report->state[i] == SAVED_FILE_DAMAGED ? (int16_t)SAVE_DAMAGED : report->result;
+        if (report->result == SAVE_PAIR_SPLIT && report->state[i] == SAVED_FILE_OLD) result = SAVE_NOT_WRITTEN;
+        format_save_failure(text, sizeof text, path, result, report->kept[i]);
+        show_game_file_message(text);
+    }
 }

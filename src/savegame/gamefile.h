@@ -3,7 +3,10 @@
 // buffer back so that the old file is replaced only by a complete new one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/platform.h"
 
 enum {
     HEADER_BUFFER_SIZE = 1024,
@@ -14,13 +17,19 @@ enum {
     GAME_PATH_SIZE = 80
 };
 
-// Results of the saves: the new file is in place, or why not. The old file
-// stays as it was in every failure, and no temporary file is left behind.
+// Results of the saves: the new file is in place, or what stopped it and
+// what the file holds now (the host layer's own numbers).
 enum {
-    SAVE_OK = 0,
-    SAVE_NOT_CREATED = 1,   // the temporary file cannot be created
-    SAVE_NOT_WRITTEN = 2,   // a write, the sync or the close failed
-    SAVE_NOT_REPLACED = 3   // the new file cannot be put in the old one's place
+    SAVE_OK = DOS_REPLACE_OK,
+    SAVE_NOT_CREATED = DOS_REPLACE_NOT_CREATED,      // no new file could be made; nothing changed
+    SAVE_NOT_WRITTEN = DOS_REPLACE_NOT_WRITTEN,      // a write, the sync or the close failed; nothing changed
+    SAVE_NOT_REPLACED = DOS_REPLACE_NOT_REPLACED,    // the new file cannot take the old one's place; nothing changed
+    SAVE_READ_ONLY = DOS_REPLACE_READ_ONLY,          // the user may not write the file; nothing changed
+    SAVE_NOT_REWRITTEN = DOS_REPLACE_NOT_REWRITTEN,  // rewriting it in place failed; its old bytes are back
+    SAVE_UNCONFIRMED = DOS_REPLACE_UNCONFIRMED,      // saved, but the disk did not confirm the last step
+    SAVE_DAMAGED = DOS_REPLACE_DAMAGED,              // neither the new nor the old bytes could be written
+    SAVE_NOT_READ = DOS_REPLACE_NOT_READ,            // the old file cannot be read; nothing changed
+    SAVE_PAIR_SPLIT = 9  // of a pair, one file is new and the other not: see the PairSave
 };
 
 // The four buffers of fixed size, allocated at start-up by
@@ -70,23 +79,35 @@ void show_cannot_write(const char* path);
 // than size (message 147 shown). On a failure *length keeps its value.
 int16_t load_game_file(const char* path, uint8_t* buffer, int32_t size, int32_t* length);
 
-// Reads a whole file of at most size bytes without any message: its length,
-// or -1 when it cannot be read or is longer.
-int32_t read_whole_file(const char* path, uint8_t* buffer, int32_t size);
-
-// Removes a temporary file; a failure is not reported.
-void remove_temp_file(const char* path);
-
-// Writes length bytes into a new file temp_path, syncs and closes it and gives
-// it the permissions of the file at path. SAVE_OK, SAVE_NOT_CREATED or
-// SAVE_NOT_WRITTEN; on a failure the temporary file is removed.
-int16_t write_temp_file(const char* temp_path, const char* path, const uint8_t* bytes, int32_t length);
-
-// Renames temp_path over the file at path in one step, keeping the old file's
-// own name whatever its case. SAVE_OK, or SAVE_NOT_REPLACED with the
-// temporary file removed and the old file untouched.
-int16_t put_temp_in_place(const char* temp_path, const char* path);
-
-// Both of the above for dir + name through dir + temp_name.
+// Writes length bytes as the whole new contents of dir + name, through the
+// temporary file dir + temp_name (or in place where no temporary file can be
+// had; see dos_prepare_replace). SAVE_OK or one of the results above.
 int16_t save_game_file(const char* dir, const char* name, const char* temp_name,
                        const uint8_t* bytes, int32_t length);
+
+// Two files saved together (BASE.DAT and CRAFT.DAT): both new files are
+// complete before either takes its old one's place, and when the second
+// cannot, the first gets its old contents back. What each file holds
+// afterwards is told, file by file.
+enum { SAVED_FILE_OLD = 0, SAVED_FILE_NEW = 1, SAVED_FILE_DAMAGED = 2 };
+enum { KEPT_PATH_SIZE = 160 };
+struct PairSave {
+    int16_t result;   // SAVE_OK, the failure of the step that stopped the save, or SAVE_PAIR_SPLIT
+    int16_t failed;   // which file (0 or 1) that step was about; -1 none
+    int16_t state[2];  // SAVED_FILE_OLD, _NEW or _DAMAGED, for each file
+    // For a file that does not hold its new contents after a split: the
+    // file where they were left (code page 437), or empty when none could
+    // be written.
+    char kept[2][KEPT_PATH_SIZE];
+};
+int16_t save_game_file_pair(const char* dir, const char* const names[2], const char* const temp_names[2],
+                            const uint8_t* const bytes[2], const int32_t lengths[2], PairSave* report);
+
+// The message box text that tells a failed save of path (messages 440 to
+// 444); kept is where its new contents are, or null.
+void format_save_failure(char* text, size_t size, const char* path, int16_t result, const char* kept);
+// Shows it with show_game_file_message; nothing for SAVE_OK.
+void show_save_failure(const char* path, int16_t result);
+// Shows what a paired save of dir + names left: nothing when both files
+// are new; otherwise a box for each file that is not.
+void show_pair_save(const char* dir, const char* const names[2], const PairSave* report);

@@ -49,12 +49,12 @@ uint8_t convert_number(const char* text) {
 // The name of the temporary file beside `file_name`: its extension
 // replaced by ".$$$".
 void temporary_name(const char* file_name, char* out, size_t size) {
-    snprintf(out, size, "%s", file_name);
-    char* base = out;
-    for (char* p = out; *p; p++) {
+    const char* base = file_name;
+    for (const char* p = file_name; *p; p++) {
         if (*p == '\\' || *p == '/') base = p + 1;
     }
-    char* dot = strrchr(base, '.');
+    snprintf(out, size, "%s", base);
+    char* dot = strrchr(out, '.');
     if (dot) *dot = 0;
     size_t used = strlen(out);
     if (used + 5 <= size) memcpy(out + used, ".$$$", 5);
@@ -188,23 +188,10 @@ int16_t write_config_file(const char* file_name) {
                           message_file_name, max_soldier_value, max_soldier_changing_value, random_range);
     if (length < 0 || (size_t)length >= sizeof text) return 1;
 
-    if (dos_file_read_only(file_name)) return 1;  // it cannot be written, so it stays
+    // Replaced whole, or left as it was: a read-only file stays.
     char temporary[CONFIG_TOKEN_SIZE];
     temporary_name(file_name, temporary, sizeof temporary);
-    DosFile* file = dos_open(temporary, "wb");
-    if (!file) return 1;
-    bool written = dos_write(text, (size_t)length, file) == (size_t)length;
-    written = dos_sync(file) == 0 && written;
-    written = dos_close(file) == 0 && written;
-    if (written) {
-        dos_copy_permissions(file_name, temporary);
-        written = dos_rename(temporary, file_name) == 0;
-    }
-    if (!written) {
-        dos_remove(temporary);
-        return 1;
-    }
-    return 0;
+    return dos_replace_file(file_name, temporary, text, (size_t)length) == DOS_REPLACE_OK ? 0 : 1;
 }
 
 int16_t write_config(const char* file_name) {

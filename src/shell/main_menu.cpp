@@ -3,9 +3,14 @@
 // right pixel.
 #include "shell/main_menu.h"
 
+#include "editors/base_editor.h"
+#include "editors/funds_editor.h"
 #include "editors/game_select.h"
+#include "editors/soldier_editor.h"
+#include "editors/stores_editor.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
+#include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
 #include "shell/events.h"
@@ -14,50 +19,60 @@ namespace {
 
 enum MenuAction { CHOOSE_GAME, FUNDS, BASES, SOLDIERS, STORES, QUIT };
 
-struct MenuButton {
-    int16_t x1, y1, x2, y2;  // press rectangle; the hover test is strict on it
-    int16_t hint;
-    MenuAction action;
+const Rect MENU_WINDOW = {100, 100, 539, 379};
+const Rect FUNDS_WINDOW = {150, 150, 489, 329};
+
+// The six picture buttons of the title picture, in the order the hover
+// tests are tried; restore is what is repainted after the action.
+const Region menu_regions[] = {
+    {{102, 122, 247, 245}, 196, CHOOSE_GAME, MENU_WINDOW, NO_HINT},
+    {{247, 122, 392, 245}, 197, FUNDS, FUNDS_WINDOW, NO_HINT},
+    {{247, 245, 392, 377}, 198, BASES, MENU_WINDOW, NO_HINT},
+    {{102, 245, 247, 377}, 199, SOLDIERS, MENU_WINDOW, NO_HINT},
+    {{392, 245, 537, 377}, 146, STORES, MENU_WINDOW, NO_HINT},
+    {{392, 122, 537, 245}, 200, QUIT, MENU_WINDOW, NO_HINT},
 };
+const int16_t MENU_REGION_COUNT = (int16_t)(sizeof menu_regions / sizeof menu_regions[0]);
 
-// In the order the hover tests are tried.
-const MenuButton menu_buttons[] = {
-    {102, 122, 247, 245, 196, CHOOSE_GAME},
-    {247, 122, 392, 245, 197, FUNDS},
-    {247, 245, 392, 377, 198, BASES},
-    {102, 245, 247, 377, 199, SOLDIERS},
-    {392, 245, 537, 377, 146, STORES},
-    {392, 122, 537, 245, 200, QUIT},
-};
+// The game name box in the top bar: a button with the name as its label,
+// hovered wherever x < 300 and y < 27.
+const Region game_name_region = {{0, 0, 300, 27}, 196, CHOOSE_GAME, MENU_WINDOW, NO_HINT};
 
-const int16_t HINT_CHOOSE_GAME = 196;
-
-bool hovers(const MenuButton& b, int16_t x, int16_t y) {
-    return b.x1 < x && x < b.x2 && b.y1 < y && y < b.y2;
+bool over_game_name(int16_t x, int16_t y) {
+    return x < game_name_region.rect.x2 && y < game_name_region.rect.y2;
 }
 
-// Runs what a click on the button asks for; 1 when the quit was confirmed.
-int16_t run_menu_action(MenuAction action) {
-    switch (action) {
+void restore_after(const Region& region) {
+    const Rect& r = region.restore;
+    restore_main_screen(r.x1, r.y1, r.x2, r.y2);
+}
+
+// Runs what a click on the region asks for; 1 when the quit was confirmed.
+int16_t run_menu_action(const Region& region) {
+    int16_t quit = 0;
+    switch ((MenuAction)region.action) {
         case CHOOSE_GAME:
             run_game_selection();
-            restore_main_screen(100, 100, 539, 379);
-            return 0;
-        case QUIT: {
-            last_hint = -1;
-            draw_label("", 0, 457, 639, 479);
-            int16_t quit = confirm_quit();
-            restore_main_screen(100, 100, 539, 379);
-            return quit;
-        }
-        case FUNDS:
-        case BASES:
+            break;
+        case QUIT:
+            reset_status_line();
+            quit = confirm_quit();
+            break;
         case SOLDIERS:
+            run_soldier_editor();
+            break;
+        case FUNDS:
+            run_funds_editor();
+            break;
         case STORES:
-            // The editors behind these buttons are not part of the program yet.
-            return 0;
+            run_stores_editor();
+            break;
+        case BASES:
+            run_base_editor();
+            break;
     }
-    return 0;
+    restore_after(region);
+    return quit;
 }
 
 }  // namespace
@@ -67,26 +82,17 @@ void main_menu_loop(void) {
     while (!quit) {
         MouseState m = read_mouse();
         poll_events(&m.x, &m.y, &m.buttons);
-        if (m.x < 300 && m.y < 27) {
-            show_hint(HINT_CHOOSE_GAME);
-            if (m.buttons && track_button(current_game_name, 0, 0, 300, 27) == 1) {
-                quit = run_menu_action(CHOOSE_GAME);
+        if (over_game_name(m.x, m.y)) {
+            const Rect& r = game_name_region.rect;
+            show_hint(game_name_region.hint);
+            if (m.buttons && track_button(current_game_name, r.x1, r.y1, r.x2, r.y2) == 1) {
+                quit = run_menu_action(game_name_region);
             }
         } else {
-            const MenuButton* over = nullptr;
-            for (const MenuButton& b : menu_buttons) {
-                if (hovers(b, m.x, m.y)) {
-                    over = &b;
-                    break;
-                }
-            }
-            if (over) {
-                show_hint(over->hint);
-                if (m.buttons && track_picture_button(over->x1, over->y1, over->x2, over->y2) == 1) {
-                    quit = run_menu_action(over->action);
-                }
-            } else {
-                clear_hint();
+            int16_t k = hover_regions(menu_regions, MENU_REGION_COUNT, 0, m.x, m.y);
+            if (k != NO_REGION && m.buttons) {
+                const Rect& r = menu_regions[k].rect;
+                if (track_picture_button(r.x1, r.y1, r.x2, r.y2) == 1) quit = run_menu_action(menu_regions[k]);
             }
         }
         if (m.x == screen_width - 1 && m.y == screen_height - 1 && m.buttons) show_about_box();

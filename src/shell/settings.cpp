@@ -10,6 +10,7 @@
 #include "resources/items.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
@@ -26,18 +27,24 @@ namespace {
 
 enum { MSG_TITLE = 7, FLAG_RECORD = 44, FLAG_ROWS = 20, SAVE_AREA_OFFSET = 400 };
 
-struct LanguageButton {
-    int16_t x1, y1, x2, y2;
-    int16_t message;  // label and hint
+// The three language buttons: label and hint are the same message; the
+// action is the index into languages.
+const Region language_regions[] = {
+    {{150, 170, 489, 200}, 289, 0, NO_RECT, NO_HINT},
+    {{150, 225, 489, 255}, 290, 1, NO_RECT, NO_HINT},
+    {{150, 280, 489, 310}, 291, 2, NO_RECT, NO_HINT},
+};
+const int16_t LANGUAGE_COUNT = (int16_t)(sizeof language_regions / sizeof language_regions[0]);
+
+struct Language {
     const char* file_name;
     const char* cannot_open;  // printed, with the file name, when it cannot be loaded
-    int16_t flag_x, flag_y;
+    int16_t flag_x, flag_y;   // its flag, beside the label
 };
-
-const LanguageButton language_buttons[] = {
-    {150, 170, 489, 200, 289, "ESPA\xA5" "OL.MSG", "\nError: No puedo abrir %s\n", 200, 176},
-    {150, 225, 489, 255, 290, "ENGLISH.MSG", "\nError: Unable to open %s\n", 200, 231},
-    {150, 280, 489, 310, 291, "DEUTSCHE.MSG", "\nFehler: Kann %s nicht oeffnen.\n", 200, 286},
+const Language languages[] = {
+    {"ESPA\xA5" "OL.MSG", "\nError: No puedo abrir %s\n", 200, 176},
+    {"ENGLISH.MSG", "\nError: Unable to open %s\n", 200, 231},
+    {"DEUTSCHE.MSG", "\nFehler: Kann %s nicht oeffnen.\n", 200, 286},
 };
 
 // Where the menu-area copy gets a clean background before each text.
@@ -69,7 +76,7 @@ void rewrite_menu_labels(void) {
     clip_y2 = (int16_t)(screen_height - 1);
 }
 
-void choose_language(const LanguageButton& language) {
+void choose_language(const Language& language) {
     snprintf(message_file_name, MESSAGE_FILE_NAME_SIZE, "%s", language.file_name);
     release_catalogue();
     if (load_catalogue(message_file_name) != 0) {
@@ -90,11 +97,13 @@ void choose_language(const LanguageButton& language) {
 void draw_settings_screen(void) {
     draw_titled_panel(message_text(MSG_TITLE), 100, 100, 539, 379);
     draw_label(close_box_text, 103, 103, 119, 119);
-    for (const LanguageButton& b : language_buttons) draw_label(message_text(b.message), b.x1, b.y1, b.x2, b.y2);
+    for (const Region& b : language_regions) {
+        draw_label(message_text(b.hint), b.rect.x1, b.rect.y1, b.rect.x2, b.rect.y2);
+    }
     hide_pointer();
-    for (int i = 0; i < 3; i++) {
-        const LanguageButton& b = language_buttons[i];
-        draw_icon32(item_picture(frame_picture(FLAG_RECORD, (int16_t)i)), b.flag_x, b.flag_y, FLAG_ROWS);
+    for (int16_t i = 0; i < LANGUAGE_COUNT; i++) {
+        const Language& l = languages[i];
+        draw_icon32(item_picture(frame_picture(FLAG_RECORD, i)), l.flag_x, l.flag_y, FLAG_ROWS);
     }
     show_pointer();
 }
@@ -104,20 +113,11 @@ void run_settings_screen(void) {
     for (;;) {
         MouseState m = read_mouse();
         poll_events(&m.x, &m.y, &m.buttons);
-        const LanguageButton* over = nullptr;
-        for (const LanguageButton& b : language_buttons) {
-            if (b.x1 < m.x && m.x < b.x2 && b.y1 < m.y && m.y < b.y2) {
-                over = &b;
-                break;
-            }
-        }
-        if (!over) {
-            clear_hint();
-            continue;
-        }
-        show_hint(over->message);
-        if (m.buttons && track_picture_button(over->x1, over->y1, over->x2, over->y2) == 1) {
-            choose_language(*over);
+        int16_t k = hover_regions(language_regions, LANGUAGE_COUNT, 0, m.x, m.y);
+        if (k == NO_REGION || !m.buttons) continue;
+        const Rect& r = language_regions[k].rect;
+        if (track_picture_button(r.x1, r.y1, r.x2, r.y2) == 1) {
+            choose_language(languages[language_regions[k].action]);
             return;
         }
     }

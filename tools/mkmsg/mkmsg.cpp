@@ -34,7 +34,7 @@
 
 enum {
     TEXT_COUNT_MAX = 449,     // the catalogue's offset table has 450 entries
-    ROLE_COUNT = 439,         // the program uses numbers 0 to 438
+    ROLE_COUNT = 445,         // the program uses numbers 0 to 444
     TEXT_BYTES_MAX = 512,     // one text, in code page 437, with its NUL
     MSG_FILE_LIMIT = 32768,   // the whole file stays below this
     CHECKS_MAX = 8,           // checks of one number

@@ -20,7 +20,7 @@ static float earth_distance(float x, float y)
 
 static void draw_stars(void)
 {
-    seed_random(0x4B4F5256u);
+    seed_noise(0x4B4F5256u);
     for (int i = 0; i < 520; i++) {
         int x = (int)(random_unit() * CANVAS_WIDTH);
         int y = PICTURE_TOP + (int)(random_unit() * PICTURE_HEIGHT);

@@ -62,8 +62,8 @@ void fill_tilted_ellipse(float cx, float cy, float rx, float ry, float tilt, flo
 void outline_region(int x1, int y1, int x2, int y2, int face, int outline);
 
 // ---- noise.cpp: deterministic pseudo-random numbers and value noise ---------
-void seed_random(uint32_t seed);
-uint32_t next_random(void);
+void seed_noise(uint32_t seed);
+uint32_t next_noise(void);
 // A float in [0, 1).
 float random_unit(void);
 // Smooth value noise in [0, 1] at (x, y), from a fixed lattice of `seed`.

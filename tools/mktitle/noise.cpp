@@ -6,12 +6,12 @@
 
 static uint32_t random_state = 1;
 
-void seed_random(uint32_t seed)
+void seed_noise(uint32_t seed)
 {
     random_state = seed ? seed : 1;
 }
 
-uint32_t next_random(void)
+uint32_t next_noise(void)
 {
     // xorshift32
     uint32_t x = random_state;
@@ -24,7 +24,7 @@ uint32_t next_random(void)
 
 float random_unit(void)
 {
-    return (float)(next_random() >> 8) / 16777216.0f;
+    return (float)(next_noise() >> 8) / 16777216.0f;
 }
 
 static uint32_t hash_lattice(int x, int y, uint32_t seed)

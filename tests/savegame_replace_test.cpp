@@ -1,0 +1,400 @@
+// Saving over files that are not plain files of the user's own in a
+// directory of the user's own: links, other owners, private files, files
+// the user may not write, directories the user may not write, and the
+// paired save of BASE.DAT and CRAFT.DAT when putting the old BASE.DAT back
+// fails too. The cases of other users run in a child process that has
+// become the user nobody (as setpriv or runuser would make it).
+#include <grp.h>
+#include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "savegame_test_util.h"
+
+#include "savegame/bases.h"
+#include "savegame/crafts.h"
+#include "savegame/funds.h"
+#include "savegame/soldiers.h"
+
+namespace {
+
+using namespace savegame_test;
+
+struct stat stat_of(const fs::path& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+// Loads SOLDIER.DAT of GAME_1, flips one byte and saves it: the result.
+int16_t change_soldiers() {
+    if (load_soldiers("GAME_1\\") != 0) return 100;
+    soldier_buffer[3] ^= 0xFF;
+    return save_soldiers("GAME_1\\");
+}
+
+Bytes flipped(Bytes b, size_t at = 3) {
+    b[at] ^= 0xFF;
+    return b;
+}
+
+TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
+    const Bytes original = varied_bytes(700, 1);
+    write_file(dir / "elsewhere" / "real.dat", original);
+    fs::create_directories(dir / "GAME_1");
+    fs::create_directories(dir / "links");
+    // A chain: a relative link to an absolute one.
+    fs::create_symlink(dir / "elsewhere" / "real.dat", dir / "links" / "absolute");
+    fs::create_symlink("../links/absolute", dir / "GAME_1" / "SOLDIER.DAT");
+
+    ASSERT_EQ(change_soldiers(), SAVE_OK);
+    EXPECT_TRUE(fs::is_symlink(dir / "GAME_1" / "SOLDIER.DAT"));
+    EXPECT_TRUE(fs::is_symlink(dir / "links" / "absolute"));
+    EXPECT_EQ(read_file(dir / "elsewhere" / "real.dat"), flipped(original));
+    EXPECT_EQ(names_in(dir / "elsewhere"), std::set<std::string>{"real.dat"});
+    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
+}
+
+TEST_F(SaveDir, FileWithOtherNamesKeepsThemAll) {
+    const Bytes original = varied_bytes(300, 2);
+    write_file(dir / "GAME_1" / "SOLDIER.DAT", original);
+    fs::create_hard_link(dir / "GAME_1" / "SOLDIER.DAT", dir / "copy.dat");
+    const ino_t inode = stat_of(dir / "copy.dat").st_ino;
+    ASSERT_EQ(change_soldiers(), SAVE_OK);
+    EXPECT_EQ(read_file(dir / "copy.dat"), flipped(original));
+    EXPECT_EQ(read_file(dir / "GAME_1" / "SOLDIER.DAT"), flipped(original));
+    EXPECT_EQ(stat_of(dir / "GAME_1" / "SOLDIER.DAT").st_ino, inode);
+}
+
+// Every mode that the temporary file shows while the save runs, seen by a
+// watcher of the directory: none may let anyone more read it than the old
+// file does.
+TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
+    const fs::path game = dir / "GAME_1";
+    write_file(game / "SOLDIER.DAT", varied_bytes(SOLDIER_BUFFER_SIZE, 3));
+    ASSERT_EQ(chmod((game / "SOLDIER.DAT").c_str(), 0600), 0);
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, game.c_str(), IN_CREATE), 0);
+    std::atomic<bool> done{false};
+    std::vector<unsigned> modes;
+    std::thread watcher([&] {
+        alignas(struct inotify_event) char events[4096];
+        while (!done) {
+            ssize_t n = read(watch, events, sizeof events);
+            if (n <= 0) break;
+            struct stat st;
+            if (stat((game / "SOLDIER.$$$").c_str(), &st) == 0) modes.push_back(st.st_mode & 0777);
+        }
+    });
+    for (int i = 0; i < 40; i++) ASSERT_EQ(change_soldiers(), SAVE_OK);
+    done = true;
+    write_file(game / "wake", {});
+    watcher.join();
+    close(watch);
+    for (unsigned mode : modes) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
+    EXPECT_EQ(stat_of(game / "SOLDIER.DAT").st_mode & 0777, 0600u);
+}
+
+TEST_F(SaveDir, NewFileOfARunByRootKeepsTheOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "not root: files of other owners cannot be made here";
+    const fs::path file = dir / "GAME_1" / "SOLDIER.DAT";
+    write_file(file, varied_bytes(100, 4));
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(change_soldiers(), SAVE_OK);
+    struct stat st = stat_of(file);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Where the temporary file cannot get the old owner, the file is rewritten
+// in place; any failure there puts the old bytes back, and a failure of
+// that too is told as damage.
+TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
+    const fs::path file = dir / "GAME_1" / "SOLDIER.DAT";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<DosFailOp, int>> failing;
+        size_t old_length, new_length;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"nothing fails", {}, 2000, 2000, SAVE_OK},
+        {"shorter", {}, 2000, 900, SAVE_OK},
+        {"longer", {}, 900, 2000, SAVE_OK},
+        {"cannot open for writing", {{DOS_FAIL_OPEN_UPDATE, 1}}, 2000, 2000, SAVE_NOT_CREATED},
+        {"old bytes cannot be read", {{DOS_FAIL_OPEN_READ, 1}}, 2000, 2000, SAVE_NOT_READ},
+        {"disk full", {{DOS_FAIL_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"short write", {{DOS_FAIL_SHORT_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"cut to length", {{DOS_FAIL_TRUNCATE, 1}}, 2000, 900, SAVE_NOT_REWRITTEN},
+        {"sync", {{DOS_FAIL_SYNC, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"read back", {{DOS_FAIL_READ_BACK, 1}}, 900, 2000, SAVE_NOT_REWRITTEN},
+        {"close after all went well", {{DOS_FAIL_CLOSE, 1}}, 2000, 2000, SAVE_UNCONFIRMED},
+        {"putting back fails too", {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}}, 2000, 2000, SAVE_DAMAGED},
+        {"short, then cannot cut back", {{DOS_FAIL_SYNC, 1}, {DOS_FAIL_TRUNCATE, 1}}, 2000, 900, SAVE_DAMAGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes original = varied_bytes(c.old_length, 5);
+        write_file(file, original);
+        const ino_t inode = stat_of(file).st_ino;
+        Bytes wanted = varied_bytes(c.new_length, 6);
+        dos_inject_failure(DOS_FAIL_CHOWN, 1);  // the owner cannot be given: in place
+        for (const auto& [op, n] : c.failing) dos_inject_failure(op, n);
+        EXPECT_EQ(save_game_file("GAME_1\\", "SOLDIER.DAT", "SOLDIER.$$$", wanted.data(), (int32_t)wanted.size()),
+                  c.result);
+        dos_clear_failures();
+        EXPECT_EQ(stat_of(file).st_ino, inode);
+        EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
+        if (c.result == SAVE_OK || c.result == SAVE_UNCONFIRMED) {
+            EXPECT_EQ(read_file(file), wanted);
+        } else if (c.result != SAVE_DAMAGED) {
+            EXPECT_EQ(read_file(file), original);
+        }
+    }
+}
+
+TEST_F(SaveDir, UnconfirmedDirectoryIsToldButTheFileIsNew) {
+    write_file(dir / "GAME_1" / "SOLDIER.DAT", varied_bytes(100, 7));
+    dos_inject_failure(DOS_FAIL_DIR_SYNC, 1);
+    EXPECT_EQ(change_soldiers(), SAVE_UNCONFIRMED);
+    EXPECT_EQ(read_file(dir / "GAME_1" / "SOLDIER.DAT"), flipped(varied_bytes(100, 7)));
+}
+
+// The paired save: CRAFT.DAT cannot take its place, and BASE.DAT cannot get
+// its old contents back either. The caller learns what each file holds and
+// where the new CRAFT.DAT waits.
+TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<DosFailOp, int>> failing;
+        int16_t result;
+        int16_t base_state;
+        bool kept_beside;  // the new CRAFT.DAT is kept in the game directory
+    };
+    const Case cases[] = {
+        {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 2}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
+        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 3}},
+         SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
+        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_SYNC, 3}},
+         SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
+        // BASE.DAT in place (its owner cannot be given), CRAFT.DAT by rename.
+        {"base in place, craft rename fails, base cannot be opened again",
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
+         true},
+        {"base in place, craft rename fails, base's put back damaged",
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 3}},
+         SAVE_PAIR_SPLIT, SAVED_FILE_DAMAGED, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "GAME_2");
+        ASSERT_TRUE(make_game(dir / "GAME_2", 21));
+        const Bytes old_bases = read_file(dir / "GAME_2" / "BASE.DAT");
+        const Bytes old_crafts = read_file(dir / "GAME_2" / "CRAFT.DAT");
+        ASSERT_EQ(load_crafts("GAME_2\\"), 0);
+        ASSERT_EQ(load_bases("GAME_2\\"), 0);
+        set_base_byte(0, BASE_ENGINEERS, get_base_byte(0, BASE_ENGINEERS) + 1);
+        set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
+        Bytes new_bases = old_bases, new_crafts = old_crafts;
+        new_bases[BASE_ENGINEERS]++;
+        new_crafts[CRAFT_KIND]++;
+
+        for (const auto& [op, n] : c.failing) dos_inject_failure(op, n);
+        PairSave report;
+        EXPECT_EQ(save_bases_and_crafts("GAME_2\\", &report), c.result);
+        dos_clear_failures();
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.failed, 1);
+        EXPECT_EQ(report.state[0], c.base_state);
+        EXPECT_EQ(report.state[1], SAVED_FILE_OLD);
+        EXPECT_EQ(read_file(dir / "GAME_2" / "CRAFT.DAT"), old_crafts);
+        if (c.base_state == SAVED_FILE_OLD) { EXPECT_EQ(read_file(dir / "GAME_2" / "BASE.DAT"), old_bases); }
+        if (c.base_state == SAVED_FILE_NEW) { EXPECT_EQ(read_file(dir / "GAME_2" / "BASE.DAT"), new_bases); }
+        if (c.kept_beside) {
+            EXPECT_STREQ(report.kept[1], "GAME_2/CRAFT.$$$");
+            EXPECT_EQ(read_file(dir / "GAME_2" / "CRAFT.$$$"), new_crafts);
+        } else {
+            EXPECT_STREQ(report.kept[1], "");
+            EXPECT_FALSE(fs::exists(dir / "GAME_2" / "CRAFT.$$$"));
+        }
+        if (c.base_state == SAVED_FILE_DAMAGED) {
+            EXPECT_STREQ(report.kept[0], "GAME_2/BASE.$$$");
+            EXPECT_EQ(read_file(dir / "GAME_2" / "BASE.$$$"), new_bases);
+        } else {
+            EXPECT_STREQ(report.kept[0], "");
+            EXPECT_FALSE(fs::exists(dir / "GAME_2" / "BASE.$$$"));
+        }
+    }
+}
+
+TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) {
+    ASSERT_TRUE(make_game(dir / "GAME_2", 22));
+    ASSERT_EQ(load_crafts("GAME_2\\"), 0);
+    ASSERT_EQ(load_bases("GAME_2\\"), 0);
+    dos_inject_failure(DOS_FAIL_RENAME, 2);
+    dos_inject_failure(DOS_FAIL_CREATE, 3);
+    PairSave report;
+    ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
+    dos_clear_failures();
+    show_bases_and_crafts_save("GAME_2\\", &report);
+    EXPECT_STREQ(last_game_file_message, "GAME_2\\CRAFT.DAT: new contents in\rGAME_2/CRAFT.$$$");
+
+    show_save_failure("GAME_2\\BASE.DAT", SAVE_READ_ONLY);
+    EXPECT_STREQ(last_game_file_message, "GAME_2\\BASE.DAT:\rread-only, not saved.");
+}
+
+// --- the same saves as a user without privileges ---------------------------
+
+// Runs f in a child process as the user nobody and gives its result; -1
+// when the child could not become nobody. A run that is not root runs the
+// child as itself, already without privileges.
+int run_unprivileged(const std::function<int()>& f) {
+    struct passwd* pw = getpwnam("nobody");
+    if (!pw) return -1;
+    uid_t uid = pw->pw_uid;
+    gid_t gid = pw->pw_gid;
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+                               setresuid(uid, uid, uid) != 0)) {
+            _exit(250);
+        }
+        _exit(f() & 0xFF);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    int code = WEXITSTATUS(status);
+    return code == 250 ? -1 : code;
+}
+
+class AsNobody : public SaveDir {
+protected:
+    uid_t nobody_uid = 0;
+    gid_t nobody_gid = 0;
+    bool root = geteuid() == 0;
+    void SetUp() override {
+        SaveDir::SetUp();
+        struct passwd* pw = getpwnam("nobody");
+        if (!pw) GTEST_SKIP() << "this machine has no user nobody: the saves as an unprivileged user are not tried";
+        nobody_uid = pw->pw_uid;
+        nobody_gid = pw->pw_gid;
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        // The way down to the scratch directory must be open to nobody.
+        for (fs::path p = dir.parent_path(); p != p.root_path(); p = p.parent_path()) {
+            if ((stat_of(p).st_mode & 0001) == 0) {
+                GTEST_SKIP() << p << " is closed to other users: the saves as nobody are not tried";
+            }
+        }
+    }
+    // Makes path owned by user:group with the mode (as root; as another user
+    // only the mode).
+    void own(const fs::path& path, uid_t user, gid_t group, unsigned mode) {
+        if (root) { ASSERT_EQ(chown(path.c_str(), user, group), 0); }
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    }
+};
+
+TEST_F(AsNobody, FileTheUserMayNotWriteIsLeftAlone) {
+    if (!root) GTEST_SKIP() << "not root: no file of another user can be made here";
+    const fs::path file = dir / "GAME_1" / "SOLDIER.DAT";
+    const Bytes original = varied_bytes(500, 8);
+    write_file(file, original);
+    own(dir / "GAME_1", 0, 0, 0777);  // the directory is open to everyone
+    own(file, 0, 0, 0644);            // the file is root's
+    EXPECT_EQ(run_unprivileged(change_soldiers), SAVE_READ_ONLY);
+    EXPECT_EQ(read_file(file), original);
+    EXPECT_EQ(stat_of(file).st_uid, 0u);
+    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
+}
+
+TEST_F(AsNobody, FileOfAGroupTheUserIsInKeepsItsOwnerAndIsRewrittenInPlace) {
+    if (!root) GTEST_SKIP() << "not root: no file of another user can be made here";
+    const fs::path file = dir / "GAME_1" / "SOLDIER.DAT";
+    const Bytes original = varied_bytes(500, 9);
+    write_file(file, original);
+    own(dir / "GAME_1", 0, nobody_gid, 0775);
+    own(file, 0, nobody_gid, 0664);
+    const ino_t inode = stat_of(file).st_ino;
+    EXPECT_EQ(run_unprivileged(change_soldiers), SAVE_OK);
+    EXPECT_EQ(read_file(file), flipped(original));
+    struct stat st = stat_of(file);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, nobody_gid);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
+}
+
+TEST_F(AsNobody, OwnFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+    const fs::path game = dir / "GAME_1";
+    write_file(game / "SOLDIER.DAT", varied_bytes(500, 10));
+    write_file(game / "LIGLOB.DAT", varied_bytes(60, 11));
+    own(game / "SOLDIER.DAT", nobody_uid, nobody_gid, 0644);
+    own(game / "LIGLOB.DAT", nobody_uid, nobody_gid, 0644);
+    own(game, 0, 0, 0755);  // a shared install: the directory is not nobody's
+    if (!root) { ASSERT_EQ(chmod(game.c_str(), 0555), 0); }
+    EXPECT_EQ(run_unprivileged(change_soldiers), SAVE_OK);
+    EXPECT_EQ(read_file(game / "SOLDIER.DAT"), flipped(varied_bytes(500, 10)));
+    EXPECT_EQ(run_unprivileged([] {
+                  if (load_funds("GAME_1\\") != 0) return 100;
+                  set_funds(-2);
+                  return (int)save_funds("GAME_1\\");
+              }),
+              SAVE_OK);
+    Bytes liglob = varied_bytes(60, 11);
+    liglob[0] = liglob[1] = liglob[2] = 0xFF;
+    liglob[3] = 0xFF;
+    liglob[0] = 0xFE;
+    EXPECT_EQ(read_file(game / "LIGLOB.DAT"), liglob);
+    EXPECT_EQ(names_in(game), (std::set<std::string>{"LIGLOB.DAT", "SOLDIER.DAT"}));
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+}
+
+TEST_F(AsNobody, SplitPairInADirectoryTheUserMayNotWriteKeepsTheNewContentsElsewhere) {
+    const fs::path game = dir / "GAME_2";
+    ASSERT_TRUE(make_game(game, 23));
+    for (const char* f : {"BASE.DAT", "CRAFT.DAT"}) own(game / f, nobody_uid, nobody_gid, 0644);
+    own(game, 0, 0, 0755);
+    if (!root) { ASSERT_EQ(chmod(game.c_str(), 0555), 0); }
+    const Bytes old_crafts = read_file(game / "CRAFT.DAT");
+    const fs::path report_file = dir / "report.txt";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    int code = run_unprivileged([&] {
+        if (load_crafts("GAME_2\\") != 0 || load_bases("GAME_2\\") != 0) return 100;
+        set_base_byte(0, BASE_ENGINEERS, get_base_byte(0, BASE_ENGINEERS) + 1);
+        set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
+        // CRAFT.DAT's rewrite fails (and goes back); BASE.DAT cannot then be
+        // opened again to get its old bytes back.
+        dos_inject_failure(DOS_FAIL_WRITE, 2);
+        dos_inject_failure(DOS_FAIL_OPEN_UPDATE, 3);
+        PairSave report;
+        int16_t result = save_bases_and_crafts("GAME_2\\", &report);
+        FILE* f = fopen(report_file.c_str(), "w");
+        if (!f) return 101;
+        fprintf(f, "%d %d %d\n%s\n", report.state[0], report.state[1], report.failed, report.kept[1]);
+        fclose(f);
+        return (int)result;
+    });
+    ASSERT_EQ(code, SAVE_PAIR_SPLIT);
+    std::string text = std::string((const char*)read_file(report_file).data(), read_file(report_file).size());
+    EXPECT_EQ(text.substr(0, 6), "1 0 1\n");
+    std::string kept = text.substr(6, text.size() - 7);
+    EXPECT_NE(kept.find("korvaden-CRAFT.DAT-"), std::string::npos) << kept;
+    Bytes new_crafts = old_crafts;
+    new_crafts[CRAFT_KIND]++;
+    EXPECT_EQ(read_file(kept), new_crafts);
+    EXPECT_EQ(read_file(game / "CRAFT.DAT"), old_crafts);
+    fs::remove(kept);
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+}
+
+}  // namespace
