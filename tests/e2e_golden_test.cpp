@@ -6,6 +6,7 @@
 // written to build/golden-actual/ and, when they are right, write them anew:
 //
 //   KOR_UPDATE_GOLDEN=1 build/kortests --gtest_filter='Golden*'
+#include "e2e_soldier_util.h"
 #include "e2e_stores_game.h"
 
 namespace {
@@ -14,6 +15,7 @@ using namespace e2e;
 
 class Golden : public GameDir {};
 class GoldenEditors : public HandMadeGame {};
+class GoldenSoldiers : public SoldierGame {};
 
 TEST_F(Golden, FirstWindowsInEachLanguage) {
     add_slot(1, "Alpha base", 3, 4, 1999, 9, 5);
@@ -45,6 +47,25 @@ TEST_F(GoldenEditors, StoresListAndFundsWindow) {
     expect_golden(shot("top"), "stores-top");
     expect_golden(shot("end"), "stores-end");
     expect_golden(shot("funds"), "funds");
+}
+
+// The soldier editor, its open list and its open actions menu in each
+// language, on the hand-made SOLDIER.DAT, the pointer out of the way.
+TEST_F(GoldenSoldiers, EditorListAndMenuInEachLanguage) {
+    const std::pair<std::string, const char*> languages[] = {
+        {"ESPA\xA5OL.MSG", "es"}, {"ENGLISH.MSG", "en"}, {"DEUTSCHE.MSG", "de"}};
+    for (const auto& [file, tag] : languages) {
+        SCOPED_TRACE(tag);
+        add_config(file);
+        RunResult r = run({"/LOAD", "1"}, "wait 2\nclick 174 300\nwait 2\nmove 5 440\nwait 2\nshot editor\n"
+                                          "click 377 143\nwait 2\nmove 5 440\nwait 2\nshot list\nclick 600 440\n"
+                                          "wait 2\nclick 340 365\nwait 2\nmove 5 440\nwait 2\nshot menu\nkey Esc\n"
+                                          "wait 2\nkey Esc\n");
+        EXPECT_EQ(r.code, 1);
+        expect_golden(shot("editor"), std::string("soldiers-") + tag);
+        expect_golden(shot("list"), std::string("soldier-list-") + tag);
+        expect_golden(shot("menu"), std::string("soldier-menu-") + tag);
+    }
 }
 
 }  // namespace

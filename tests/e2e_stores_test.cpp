@@ -85,6 +85,47 @@ TEST_F(Stores, CancelWritesNothingAndConfirmWritesTheSameBytes) {
     expect_bases(bases);
 }
 
+TEST_F(Stores, TheWindowIsLaidOutAtItsPlaces) {
+    RunResult r = play(std::string(OPEN) + "\nmove 5 440\nwait 60\nshot window\n" + CANCEL);
+    EXPECT_EQ(r.code, 1);
+    Shot s = shot("window");
+    ASSERT_TRUE(s.ok);
+    struct Pixel {
+        int x, y, colour;
+    } pixels[] = {
+        {100, 100, 0}, {539, 379, 0}, {300, 110, 1}, {300, 121, 15}, {300, 200, 7},  // titled panel
+        {103, 103, 0}, {119, 119, 0},                                                // close box
+        {122, 133, 0}, {314, 153, 0}, {300, 150, 15},                                // base-name box
+        {370, 133, 0}, {390, 153, 0}, {530, 153, 0},                                 // tabs
+        {371, 134, 8}, {391, 134, 15},  // the current tab pressed, the next raised
+        {510, 160, 0}, {530, 180, 0}, {510, 328, 0}, {530, 348, 0},                  // arrows
+        {515, 185, 15}, {525, 248, 8}, {520, 249, 7},                                // thumb at 0
+        {110, 355, 0}, {170, 375, 0}, {230, 355, 0}, {410, 355, 0}, {470, 375, 0}, {530, 355, 0},
+    };
+    for (const Pixel& p : pixels) EXPECT_EQ(s.at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+    for (int k = 0; k < 8; k++) {
+        SCOPED_TRACE(k);
+        int e = 158 + 24 * k;
+        // Quantity box and the three buttons.
+        for (int x : {390, 430, 450, 470, 490}) EXPECT_EQ(s.at(x, e + 12), 0) << x;
+        EXPECT_EQ(s.at(390, e + 2), 0);
+        EXPECT_EQ(s.at(430, e + 22), 0);
+        EXPECT_EQ(s.at(392, e + 4), 15);
+        // The name's ink starts at x 161, below y e + 6; the picture fills
+        // x 128 to 159 from y e + 2.
+        int left = -1;
+        for (int x = 160; x <= 389 && left < 0; x++) {
+            if (s.count(0, x, e + 6, x, e + 21) > 0) left = x;
+        }
+        EXPECT_GE(left, 161);
+        EXPECT_LE(left, 163);
+        EXPECT_EQ(s.count(0, 161, e + 2, 389, e + 5), 0) << "nothing of the name above e + 6";
+        EXPECT_GT(s.count(7, 128, e + 2, 159, e + 25), 0);
+        EXPECT_LT(s.count(7, 128, e + 2, 159, e + 25), 32 * 24) << "a picture in the row";
+    }
+    EXPECT_EQ(s.count(0, 2, 459, 637, 477), 0) << "an empty status line";
+}
+
 TEST_F(Stores, PlusMinusZeroAndTypingChangeOneQuantity) {
     // Row k shows item k at first: 5, 9999, 0, 12000 (read above the
     // limit), -5 (read negative), then quantities of the hand-made base.
@@ -368,46 +409,51 @@ TEST_F(Stores, TheItemUnderThePointerPlaysWhileTheUserTypesOrHolds) {
     EXPECT_EQ(picture("settled"), picture("rest")) << "left alone, the item goes back to its first picture";
 }
 
-// Random clicks, drags and keys over the window never crash or hang the
-// program, and nothing but quantities, names and funds ever changes in the
-// game files.
+// Random clicks, drags and keys in the window never crash or hang the
+// editor, and the confirm that ends them writes nothing but names and
+// listed quantities. The pointer is kept off the confirm and cancel buttons
+// and the close box (and the arrow keys, which move it, are left out), so
+// that the editor stays open until the end.
 TEST_F(Stores, RandomClicksDragsAndKeysWriteNothingStray) {
     const char* const keys[] = {"1", "7", "0", "a", "Z", "Backspace", "Enter", "Tab", "Space", "Insert",
-                                "Up", "Down", "Left", "Right", "Home", "F1"};
-    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+                                "Home", "F1"};
+    int edited = 0;  // runs that changed something
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         write_bytes(game_file(1, "BASE.DAT"), bases);
-        write_bytes(game_file(1, "LIGLOB.DAT"), liglob);
         Noise n{seed};
         auto between = [&n](int low, int high) { return low + (n.next() | n.next() << 8) % (high - low + 1); };
+        auto place = [&]() {
+            for (;;) {
+                int x = between(100, 539), y = between(100, 379);
+                bool leaves = (x <= 122 && y <= 122) || (x >= 405 && y >= 350);
+                if (!leaves) return std::to_string(x) + " " + std::to_string(y);
+            }
+        };
         std::string script = OPEN;
         for (int i = 0; i < 250; i++) {
-            int x = between(100, 539), y = between(100, 379);
-            if (x <= 122 && y <= 122) continue;  // not the close box
             switch (between(0, 9)) {
                 case 0: case 1: case 2: case 3:
-                    script += "\nclick " + std::to_string(x) + " " + std::to_string(y);
+                    script += "\nclick " + place();
                     break;
                 case 4:
-                    script += "\nmove " + std::to_string(x) + " " + std::to_string(y) + "\npress\nwait " +
-                              std::to_string(between(0, 40)) + "\nmove " + std::to_string(between(100, 539)) + " " +
-                              std::to_string(between(100, 379)) + "\nwait 2\nrelease";
+                    script += "\nmove " + place() + "\npress\nwait " + std::to_string(between(0, 40)) + "\nmove " +
+                              place() + "\nwait 2\nrelease";
                     break;
                 case 5:
-                    script += std::string("\nctrl down\nwait ") + std::to_string(between(0, 10)) + "\nctrl up";
+                    script += "\nctrl down\nwait " + std::to_string(between(0, 10)) + "\nctrl up";
                     break;
                 default:
-                    script += std::string("\nkey ") + keys[between(0, 15)];
+                    script += std::string("\nkey ") + keys[between(0, 11)];
                     break;
             }
             script += "\nwait " + std::to_string(between(0, 3));
         }
-        // The last clicks may have opened the base editor in a mark's reveal
-        // (90 frames): the closing keys wait for it.
-        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + script + "\nwait 100\nkey Esc\nwait 5\nkey Esc\nwait 5\nkey Esc\n"
-                          "wait 5\nkey Esc\n", "", {"KORVADEN_FRAME_LIMIT=100000"});
-        EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code << " " << r.err;
+        // Out of any field (a click on the window's body), then confirm.
+        RunResult r = play(script + "\nwait 5\nclick 300 365\nwait 5\nclick 300 365\nwait 5\nshot fuzzed\n" + CONFIRM);
+        EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(shot("fuzzed").at(300, 110), 1) << "the editor should still be open";
         // Only the first two records' names and listed quantities may differ.
         Bytes now = read_bytes(game_file(1, "BASE.DAT"));
         ASSERT_EQ(now.size(), bases.size());
@@ -419,11 +465,10 @@ TEST_F(Stores, RandomClicksDragsAndKeysWriteNothingStray) {
                 EXPECT_EQ(now[i], bases[i]) << "BASE.DAT byte " << i;
             }
         }
-        Bytes funds = read_bytes(game_file(1, "LIGLOB.DAT"));
-        ASSERT_EQ(funds.size(), liglob.size());
-        EXPECT_TRUE(std::equal(funds.begin() + 4, funds.end(), liglob.begin() + 4));
-        expect_files({{"GAME_1/BASE.DAT", now}, {"GAME_1/LIGLOB.DAT", funds}});
+        expect_files({{"GAME_1/BASE.DAT", now}});
+        edited += now != bases;
     }
+    EXPECT_GE(edited, 3) << "the random input should edit quantities and names";
 }
 
 }  // namespace
