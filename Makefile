@@ -4,7 +4,7 @@
 #   make test   build, then run the whole test suite
 #   make test SANITIZE=1   the same, built with ASan and UBSan in build-san/
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-san

@@ -6,49 +6,16 @@
 // written to build/golden-actual/ and, when they are right, write them anew:
 //
 //   KOR_UPDATE_GOLDEN=1 build/kortests --gtest_filter='Golden*'
-#include "e2e_util.h"
+#include "e2e_soldier_util.h"
+#include "e2e_stores_game.h"
 
 namespace {
 
 using namespace e2e;
 
-const fs::path golden_dir = fs::path(KOR_SOURCE_DIR) / "tests" / "golden";
-const fs::path actual_dir = fs::path(KOR_BUILD_DIR) / "golden-actual";
-
-void write_indexed(const fs::path& path, const std::vector<int>& pixels, int width, int height) {
-    std::vector<uint8_t> bytes(pixels.begin(), pixels.end());
-    std::vector<uint32_t> palette = screen_palette();
-    uint8_t rgb[48];
-    for (int i = 0; i < 16; i++) {
-        rgb[3 * i] = (uint8_t)(palette[i] >> 16);
-        rgb[3 * i + 1] = (uint8_t)(palette[i] >> 8);
-        rgb[3 * i + 2] = (uint8_t)palette[i];
-    }
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(write_png_indexed(path.c_str(), width, height, bytes.data(), rgb, 16), 0) << path;
-}
-
-// The window of a screenshot against its golden picture.
-void expect_golden(const Shot& s, const std::string& name) {
-    ASSERT_TRUE(s.ok) << name;
-    std::vector<int> window = s.crop(100, 100, 539, 379);
-    const int width = 440, height = 280;
-    fs::path golden = golden_dir / (name + ".png");
-    if (getenv("KOR_UPDATE_GOLDEN")) {
-        write_indexed(golden, window, width, height);
-        return;
-    }
-    Shot g = load_shot(golden);
-    ASSERT_TRUE(g.ok) << "no golden picture " << golden;
-    int differing = 0;
-    for (size_t i = 0; i < window.size() && g.index.size() == window.size(); i++) differing += window[i] != g.index[i];
-    if (g.index.size() != window.size() || differing) {
-        write_indexed(actual_dir / (name + ".png"), window, width, height);
-        ADD_FAILURE() << name << ": " << differing << " pixels differ; see " << (actual_dir / (name + ".png"));
-    }
-}
-
 class Golden : public GameDir {};
+class GoldenEditors : public HandMadeGame {};
+class GoldenSoldiers : public SoldierGame {};
 
 TEST_F(Golden, FirstWindowsInEachLanguage) {
     add_slot(1, "Alpha base", 3, 4, 1999, 9, 5);
@@ -66,6 +33,38 @@ TEST_F(Golden, FirstWindowsInEachLanguage) {
         EXPECT_EQ(r.code, 1);
         expect_golden(shot("select"), std::string("select-") + tag);
         expect_golden(shot("main"), std::string("main-") + tag);
+    }
+}
+
+// The stores list at its top and at its end, and the funds window, on the
+// hand-made saved game; the pointer out of the way and every animation at
+// rest.
+TEST_F(GoldenEditors, StoresListAndFundsWindow) {
+    RunResult r = play("click 464 300\nmove 5 440\nwait 60\nshot top\nmove 520 338\npress\nwait 300\nrelease\n"
+                       "move 5 440\nwait 60\nshot end\nclick 500 365\nwait 3\nclick 319 180\nmove 5 440\nwait 2\n"
+                       "shot funds\nkey Esc");
+    EXPECT_EQ(r.code, 1);
+    expect_golden(shot("top"), "stores-top");
+    expect_golden(shot("end"), "stores-end");
+    expect_golden(shot("funds"), "funds");
+}
+
+// The soldier editor, its open list and its open actions menu in each
+// language, on the hand-made SOLDIER.DAT, the pointer out of the way.
+TEST_F(GoldenSoldiers, EditorListAndMenuInEachLanguage) {
+    const std::pair<std::string, const char*> languages[] = {
+        {"ESPA\xA5OL.MSG", "es"}, {"ENGLISH.MSG", "en"}, {"DEUTSCHE.MSG", "de"}};
+    for (const auto& [file, tag] : languages) {
+        SCOPED_TRACE(tag);
+        add_config(file);
+        RunResult r = run({"/LOAD", "1"}, "wait 2\nclick 174 300\nwait 2\nmove 5 440\nwait 2\nshot editor\n"
+                                          "click 377 143\nwait 2\nmove 5 440\nwait 2\nshot list\nclick 600 440\n"
+                                          "wait 2\nclick 340 365\nwait 2\nmove 5 440\nwait 2\nshot menu\nkey Esc\n"
+                                          "wait 2\nkey Esc\n");
+        EXPECT_EQ(r.code, 1);
+        expect_golden(shot("editor"), std::string("soldiers-") + tag);
+        expect_golden(shot("list"), std::string("soldier-list-") + tag);
+        expect_golden(shot("menu"), std::string("soldier-menu-") + tag);
     }
 }
 

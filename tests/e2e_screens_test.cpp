@@ -41,32 +41,6 @@ std::vector<std::vector<int>> catalogue_pictures(int record, int count, int rows
     return out;
 }
 
-// Columns of the status line that carry ink (colour 0) inside its frame.
-std::pair<int, int> status_ink(const Shot& s) {
-    int left = -1, right = -1;
-    for (int x = 2; x <= 637; x++) {
-        if (s.count(BLACK, x, 459, x, 477) > 0) {
-            if (left < 0) left = x;
-            right = x;
-        }
-    }
-    return {left, right};
-}
-
-// A hint drawn at x 10: ink from about x 10 to 10 + its width.
-void expect_hint(const Shot& s, const std::string& file, int hint) {
-    auto [left, right] = status_ink(s);
-    if (hint < 0) {
-        EXPECT_EQ(left, -1) << "the status line should be empty";
-        return;
-    }
-    int w = font_text_width(message(file, hint));
-    EXPECT_GE(left, 10);
-    EXPECT_LE(left, 13);
-    EXPECT_LE(right, 10 + w - 1);
-    EXPECT_GE(right, 10 + w - 5);
-}
-
 class Screens : public GameDir {
 protected:
     void add_slots() {

@@ -314,3 +314,77 @@ TEST_F(SoldierEditor, AGameWithoutSoldiersOrWithoutTheFileDoesNotOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// Random clicks, drags and keys all over the editor, its list and its menu
+// (but not its save and exit buttons), then a save: no crash, and no byte
+// changes outside the fields the editor edits of the soldiers it counts.
+TEST_F(SoldierEditor, RandomClicksAndKeysChangeOnlyTheEditedFields) {
+    const bool editable[68] = {
+        1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0,   // status code, tally, status count
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,   // name
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1,   // name, attributes 42 to 47
+        1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0,   // 48, 50, 51, stepped, improvements, armour
+        0, 0, 0, 0};
+    const char* const keys[] = {"Enter", "Tab", "Backspace", "Space", "Up", "Down", "Left", "Right", "Insert"};
+    for (uint32_t seed = 1; seed <= 8; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        write_bytes(soldier_path(), file);
+        uint32_t state = seed;
+        auto next = [&state](int n) {
+            state = state * 1664525u + 1013904223u;
+            return (int)((state >> 8) % (uint32_t)n);
+        };
+        std::string steps;
+        for (int i = 0; i < 250; i++) {
+            int x = 121 + next(418), y = 122 + next(257);
+            if (x > 408 && y > 352) y -= 40;
+            switch (next(6)) {
+                case 0:
+                case 1: steps += "click " + std::to_string(x) + " " + std::to_string(y) + "\n"; break;
+                case 2: {
+                    int frames = next(30), x2 = 121 + next(418), y2 = 122 + next(257);
+                    if (x2 > 408 && y2 > 352) y2 -= 40;
+                    steps += "move " + std::to_string(x) + " " + std::to_string(y) + "\npress\nwait " +
+                             std::to_string(frames) + "\nmove " + std::to_string(x2) + " " + std::to_string(y2) +
+                             "\nwait 3\nrelease\n";
+                    break;
+                }
+                case 3: steps += std::string("key ") + keys[next(9)] + "\n"; break;
+                case 4: {
+                    int n = next(1000);
+                    steps += "type " + std::to_string(n) + "x\n";
+                    break;
+                }
+                default: {
+                    int frames = next(5);
+                    steps += "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait " +
+                             std::to_string(frames) + "\n";
+                    break;
+                }
+            }
+        }
+        // Whatever is open closes; the editor saves.
+        steps += "wait 10\nkey Enter\nwait 2\nclick 600 440\nwait 10\nclick 600 440\nwait 10\n" +
+                 click(at::SAVE_X, at::BOTTOM_Y) + "wait 10\n";
+        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + click(174, 300) + steps + "key Esc\nwait 2\nkey Esc\nwait 2\n"
+                                                                          "key Esc\nwait 2\nkey Esc\n");
+        EXPECT_EQ(r.code, 1) << r.err;
+        if (HasFailure()) write_text(dir / ("random-" + std::to_string(seed) + ".txt"), steps);
+        Bytes got = read_bytes(soldier_path());
+        ASSERT_EQ(got.size(), file.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            bool may_change = i < 20 * 68 && editable[i % 68];
+            if (!may_change) {
+                EXPECT_EQ(got[i], file[i]) << "soldier " << i / 68 << " offset " << i % 68;
+            }
+        }
+        EXPECT_EQ(game_files(), (std::vector<std::string>{"SAVEINFO.DAT", "SOLDIER.DAT"}));
+        EXPECT_NE(got, file) << "the clicks changed nothing at all";
+    }
+}
+
+}  // namespace

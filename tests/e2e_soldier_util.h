@@ -90,7 +90,7 @@ protected:
         r.push_back(SoldierRecord(0).name("Anna Berg").status(2, 0).attr(42, 30, 12).attr(43, 250, 10)
                         .attr(44, 255, 0).attr(45, 0, 0).attr(46, 100, 1).attr(47, 60, 0).attr(48, 70, 5)
                         .attr(50, 255).attr(51, 0).steps(0).tally(9999).choice(1));
-        r.push_back(SoldierRecord(1).name("Bruno Costa").status(0xFF, 4).tally(0).steps(11).choice(0));
+        r.push_back(SoldierRecord(1).name("Bruno Costa").status(0xFF, 4).tally(0).steps(11).choice(0).attr(45, 5, 2).attr(51, 9));
         r.push_back(SoldierRecord(2).name("Carla Diaz").status(1, 1).choice(2));
         r.push_back(SoldierRecord(3).name("Dmitri Egorov").status(4, 4).choice(3));
         r.push_back(SoldierRecord(4).name("Evangelina Fitzgeraldsen").status(0, 0).choice(7));  // 25, no NUL

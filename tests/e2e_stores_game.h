@@ -102,6 +102,24 @@ inline void expect_message_box(const Shot& s, const std::string& text) {
     EXPECT_GE(right, std::min(437, start + w - 5)) << text;
 }
 
+// The columns of the status line that carry ink: a hint drawn at x 10 has
+// them from about 10 to 10 + its width.
+inline void expect_status_hint(const Shot& s, const std::string& text) {
+    ASSERT_TRUE(s.ok);
+    int left = -1, right = -1;
+    for (int x = 2; x <= 637; x++) {
+        if (s.count(0, x, 459, x, 477) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    int w = font_text_width(text);
+    EXPECT_GE(left, 10) << text;
+    EXPECT_LE(left, 13) << text;
+    EXPECT_LE(right, 10 + w - 1) << text;
+    EXPECT_GE(right, 10 + w - 5) << text;
+}
+
 class HandMadeGame : public GameDir {
 protected:
     Bytes bases, liglob, soldiers, crafts;

@@ -195,6 +195,8 @@ struct RunResult {
 class GameDir : public ::testing::Test {
 protected:
     fs::path dir;
+    // The program that run() starts (a test may start a copy of it).
+    std::string program = KOR_PROGRAM;
 
     void SetUp() override {
         std::string tmpl = std::string(KOR_BUILD_DIR) + "/e2e-XXXXXX";
@@ -264,7 +266,7 @@ protected:
         };
         std::string command = "env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" + quote(clock);
         for (const std::string& e : env) command += " " + quote(e);
-        command += " timeout 60 " + quote(KOR_PROGRAM);
+        command += " timeout 60 " + quote(program);
         for (const std::string& a : args) command += " " + quote(a);
         RunResult r = run_shell(command + " < stdin.txt");
         fs::remove(dir / "script.txt");
@@ -298,6 +300,69 @@ protected:
         return out;
     }
 };
+
+inline const fs::path golden_dir = fs::path(KOR_SOURCE_DIR) / "tests" / "golden";
+inline const fs::path actual_dir = fs::path(KOR_BUILD_DIR) / "golden-actual";
+
+inline void write_indexed(const fs::path& path, const std::vector<int>& pixels, int width, int height) {
+    std::vector<uint8_t> bytes(pixels.begin(), pixels.end());
+    std::vector<uint32_t> palette = screen_palette();
+    uint8_t rgb[48];
+    for (int i = 0; i < 16; i++) {
+        rgb[3 * i] = (uint8_t)(palette[i] >> 16);
+        rgb[3 * i + 1] = (uint8_t)(palette[i] >> 8);
+        rgb[3 * i + 2] = (uint8_t)palette[i];
+    }
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(write_png_indexed(path.c_str(), width, height, bytes.data(), rgb, 16), 0) << path;
+}
+
+// The window (100, 100)-(539, 379) of a screenshot against its golden
+// picture tests/golden/NAME.png; KOR_UPDATE_GOLDEN=1 writes it anew.
+inline void expect_golden(const Shot& s, const std::string& name) {
+    ASSERT_TRUE(s.ok) << name;
+    std::vector<int> window = s.crop(100, 100, 539, 379);
+    const int width = 440, height = 280;
+    fs::path golden = golden_dir / (name + ".png");
+    if (getenv("KOR_UPDATE_GOLDEN")) {
+        write_indexed(golden, window, width, height);
+        return;
+    }
+    Shot g = load_shot(golden);
+    ASSERT_TRUE(g.ok) << "no golden picture " << golden;
+    int differing = 0;
+    for (size_t i = 0; i < window.size() && g.index.size() == window.size(); i++) differing += window[i] != g.index[i];
+    if (g.index.size() != window.size() || differing) {
+        write_indexed(actual_dir / (name + ".png"), window, width, height);
+        ADD_FAILURE() << name << ": " << differing << " pixels differ; see " << (actual_dir / (name + ".png"));
+    }
+}
+
+// Columns of the status line that carry ink (colour 0) inside its frame.
+inline std::pair<int, int> status_ink(const Shot& s) {
+    int left = -1, right = -1;
+    for (int x = 2; x <= 637; x++) {
+        if (s.count(0, x, 459, x, 477) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    return {left, right};
+}
+
+// A hint drawn at x 10: ink from about x 10 to 10 + its width.
+inline void expect_hint(const Shot& s, const std::string& file, int hint) {
+    auto [left, right] = status_ink(s);
+    if (hint < 0) {
+        EXPECT_EQ(left, -1) << "the status line should be empty";
+        return;
+    }
+    int w = font_text_width(message(file, hint));
+    EXPECT_GE(left, 10);
+    EXPECT_LE(left, 13);
+    EXPECT_LE(right, 10 + w - 1);
+    EXPECT_GE(right, 10 + w - 5);
+}
 
 inline std::string config_text(const std::string& message_file) {
     return "FICHERO_MENSAJES = \"" + message_file +

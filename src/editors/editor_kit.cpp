@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "savegame/bases.h"
+#include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -65,6 +66,14 @@ int16_t repeat_pass(RepeatState* repeat) {
     if (++repeat->counter < REPEAT_EVERY) return REPEAT_WAIT;
     repeat->counter = 0;
     return REPEAT_STEP;
+}
+
+bool next_repeat_step(RepeatState* repeat) {
+    for (;;) {
+        int16_t pass = repeat_pass(repeat);
+        if (pass == REPEAT_DONE) return false;
+        if (pass == REPEAT_STEP) return true;
+    }
 }
 
 int16_t step_value(const StepRule& rule, int16_t value, int16_t direction) {
@@ -141,6 +150,25 @@ void show_load_failure(const char* file_name) {
 
 void show_save_failure(const char* file_name) {
     show_path_box(MSG_CANNOT_SAVE, file_name);
+}
+
+int16_t report_save(int16_t result, const char* file_name) {
+    switch (result) {
+        case SAVE_OK:
+            break;
+        case SAVE_READ_ONLY:
+        case SAVE_UNCONFIRMED:
+        case SAVE_DAMAGED: {
+            char path[GAME_PATH_SIZE];
+            form_game_path(path, current_save_dir, file_name);
+            show_save_failure(path, result);
+            break;
+        }
+        default:
+            show_save_failure(file_name);
+            break;
+    }
+    return result;
 }
 
 int16_t edit_base_name(int16_t base, const FieldHook& hook) {

@@ -320,11 +320,10 @@ void run_menu(const Element& e) {
 // A failed save keeps the editor open with the edits, after saying so.
 void save(const Element& e) {
     if (!press_button(e)) return;
-    if (save_soldiers(current_save_dir) == SAVE_OK) {
+    if (report_save(save_soldiers(current_save_dir), "SOLDIER.DAT") == SAVE_OK) {
         done = true;
         return;
     }
-    show_save_failure("SOLDIER.DAT");
     repaint(message_box_area);
 }
 

@@ -94,6 +94,29 @@ Rect thumb_rect(int16_t d) {
     return {515, (int16_t)(THUMB_TOP + d), 525, (int16_t)(THUMB_TOP + THUMB_LENGTH + d)};
 }
 
+// The list shows 83 of the 96 items: 0 to 42, 49 to 61, 65 to 75 and 80 to
+// 95, at the list positions 0 to 82.
+bool item_listed(int16_t item) {
+    return (item >= 0 && item <= 42) || (item >= 49 && item <= 61) || (item >= 65 && item <= 75) ||
+           (item >= 80 && item <= 95);
+}
+
+int16_t list_position(int16_t item) {
+    int16_t d = item;
+    if (item > 43) d = (int16_t)(d - 6);
+    if (item > 62) d = (int16_t)(d - 3);
+    if (item > 76) d = (int16_t)(d - 4);
+    return d;
+}
+
+int16_t item_at_position(int16_t position) {
+    int16_t item = position;
+    if (item >= 43) item = (int16_t)(item + 6);
+    if (item >= 62) item = (int16_t)(item + 3);
+    if (item >= 76) item = (int16_t)(item + 4);
+    return item;
+}
+
 // ---------------------------------------------------------------------------
 // Editor state.
 
@@ -167,7 +190,8 @@ void draw_item_pictures(void) {
     hide_pointer();
     for (int16_t k = 0; k < LIST_ROWS; k++) {
         int16_t item = row_item(first_item, k);
-        draw_icon32(current_picture(item), 128, (int16_t)(row_top(k) + 2), 24);
+        const Rect picture = row_rect(ROW_PICTURE, row_top(k));
+        draw_icon32(current_picture(item), picture.x1, picture.y1, 24);
         item_records[item].shown_frame = item_records[item].current_frame;
     }
     show_pointer();
@@ -225,7 +249,8 @@ void step_item_animation(int16_t first, int16_t px, int16_t py) {
         if (!changed) continue;
         bool near = 110 <= px && px <= 162 && e - 20 <= py && py <= e + 26;
         if (near) hide_pointer();
-        draw_icon32(current_picture(item), 128, (int16_t)(e + 2), 24);
+        const Rect picture = row_rect(ROW_PICTURE, e);
+        draw_icon32(current_picture(item), picture.x1, picture.y1, 24);
         if (near) show_pointer();
         item_records[item].shown_frame = item_records[item].current_frame;
     }
@@ -407,30 +432,6 @@ void act_on_rows(MouseState m) {
     }
 }
 
-// TEMPORARY until the editor kit has it.
-void edit_base_name(int16_t base, const FieldHook& hook, void (*redraw_screen)(void)) {
-    last_hint = -1;
-    draw_label("", 0, 457, 639, 479);
-    char name[BASE_NAME_SIZE];
-    get_base_name(base, name);
-    int16_t result = edit_text_field(name, BASE_NAME_LENGTH, 122, 133, 314, 153, hook);
-    if (result == FIELD_CLICK_OUTSIDE) {
-        MouseState m = read_mouse();
-        poll_events(&m.x, &m.y, &m.buttons);
-        wait_vertical_retrace();
-    }
-    if (result == FIELD_CLICK_OUTSIDE || result == FIELD_ENTER) {
-        draw_text_box(name, 122, 133, 314, 153);
-        if (set_base_name(base, name) != 0) {
-            message_box(message_text(5), message_text(83), message_text(15));
-            redraw_screen();
-        }
-    } else if (result == FIELD_ESC) {
-        get_base_name(base, name);
-        draw_text_box(name, 122, 133, 314, 153);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // The buttons below the list, the name box and the tabs.
 
@@ -496,7 +497,7 @@ bool act_on_pointer(MouseState m) {
                 if (stores_clipboard.filled && track_piece(PASTE)) paste_stores();
                 break;
             default:
-                edit_base_name(current_base, list_hook(), draw_stores_screen);
+                if (edit_base_name(current_base, list_hook()) == BASE_NAME_REFUSED) draw_stores_screen();
                 break;
         }
         return true;
@@ -527,27 +528,6 @@ bool act_on_pointer(MouseState m) {
 
 }  // namespace
 
-bool item_listed(int16_t item) {
-    return (item >= 0 && item <= 42) || (item >= 49 && item <= 61) || (item >= 65 && item <= 75) ||
-           (item >= 80 && item <= 95);
-}
-
-int16_t list_position(int16_t item) {
-    int16_t d = item;
-    if (item > 43) d = (int16_t)(d - 6);
-    if (item > 62) d = (int16_t)(d - 3);
-    if (item > 76) d = (int16_t)(d - 4);
-    return d;
-}
-
-int16_t item_at_position(int16_t position) {
-    int16_t item = position;
-    if (item >= 43) item = (int16_t)(item + 6);
-    if (item >= 62) item = (int16_t)(item + 3);
-    if (item >= 76) item = (int16_t)(item + 4);
-    return item;
-}
-
 void run_stores_editor(void) {
     if (load_bases(current_save_dir) != 0) {
         show_load_failure("BASE.DAT");
@@ -557,6 +537,9 @@ void run_stores_editor(void) {
     base_count = count_bases();
     first_item = 0;
     done = false;
+    // Names and labels are drawn from their left edge.
+    int16_t saved_align = text_align;
+    text_align = 1;
     draw_stores_screen();
     while (!done) {
         MouseState m = read_mouse();
@@ -566,4 +549,5 @@ void run_stores_editor(void) {
         wait_vertical_retrace();
         step_item_animation(first_item, m.x, m.y);
     }
+    text_align = saved_align;
 }

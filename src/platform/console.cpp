@@ -46,7 +46,15 @@ void console_printf(const char* format, ...) {
 
 namespace {
 
+// A byte read ahead after an Esc that began no escape sequence: the next key.
+int byte_ahead = -1;
+
 int read_byte(void) {
+    if (byte_ahead >= 0) {
+        int c = byte_ahead;
+        byte_ahead = -1;
+        return c;
+    }
     unsigned char c;
     ssize_t n;
     do {
@@ -66,9 +74,10 @@ int read_byte_soon(void) {
     return ready == 1 ? read_byte() : -1;
 }
 
-// After an Esc: the rest of an escape sequence (an arrow, a function key,
-// Alt with a key) is read whole, so that none of it is left for the shell.
-// 27 for a lone Esc, 0 for a sequence.
+// After an Esc: the rest of an escape sequence (an arrow, a function key)
+// is read whole, so that none of it is left for the shell. 27 for an Esc
+// of its own (a byte after it that begins no sequence is the next key), 0
+// for a sequence.
 int read_escape_rest(void) {
     int c = read_byte_soon();
     if (c < 0) return 27;
@@ -80,6 +89,9 @@ int read_escape_rest(void) {
         }
     } else if (c == 'O') {
         read_byte_soon();
+    } else {
+        byte_ahead = c;
+        return 27;
     }
     return 0;
 }
