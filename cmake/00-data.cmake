@@ -7,4 +7,4 @@ add_custom_target(kor_data ALL)
 #   set_property(GLOBAL APPEND PROPERTY KOR_PAK_TARGETS <its custom target>)
 # and the packing rule (80-pack.cmake) packs every registered member.
 # Topic files are included in name order: 10-font, 10-cursor, 20-title,
-# 30-art, 40-messages, 80-pack, 90-demo.
+# 30-art, 40-messages, 50-mirtalon, 80-pack, 90-demo.

@@ -58,6 +58,18 @@ TEST_F(BuiltArchive, HoldsEveryBuiltMemberUnchanged) {
     EXPECT_EQ(archive_member_count(), built);
 }
 
+// Mirtalon's installer tells its launchers from the game's programs by size.
+TEST_F(BuiltArchive, LaunchersAreDosProgramsSmallEnoughForTheInstalledTest) {
+    for (const char* name : {"GEOSCAPE.EXE", "TACTICAL.EXE"}) {
+        SCOPED_TRACE(name);
+        int16_t entry;
+        ASSERT_EQ(archive_find(name, &entry), 0);
+        EXPECT_LE(archive_size(entry), 32767u);
+        EXPECT_EQ(archive_read_byte(entry), 'M');
+        EXPECT_EQ(archive_read_byte(entry), 'Z');
+    }
+}
+
 TEST_F(BuiltArchive, FontPassesItsCheckAndFitsTheLineStep) {
     if (!member_built("TRAZO.FNT")) GTEST_SKIP() << "TRAZO.FNT is not built";
     int16_t entry;

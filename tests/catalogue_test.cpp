@@ -74,8 +74,11 @@ TEST_F(CatalogueTest, RefusesMissingAndMalformedFiles) {
     largest.back() = 0;
     Bytes too_large(32768, 'x');
     too_large.back() = 0;
-    std::vector<std::string> texts_449(449, "t"), texts_450(450, "t");
-    texts_449[448] = "last";
+    // The offset table holds CATALOGUE_ENTRIES entries: one text fewer than
+    // that fits, as many does not.
+    const int most = CATALOGUE_ENTRIES - 1;
+    std::vector<std::string> texts_most(most, "t"), texts_too_many(most + 1, "t");
+    texts_most[most - 1] = "last";
 
     struct Case {
         const char* what;
@@ -87,8 +90,8 @@ TEST_F(CatalogueTest, RefusesMissingAndMalformedFiles) {
         {"32768 bytes", too_large, 1},
         {"empty file", Bytes(), 1},
         {"last byte not NUL", bytes_of(std::string("A\0B", 3)), 1},
-        {"449 terminators", catalogue_of(texts_449), 0},
-        {"450 terminators", catalogue_of(texts_450), 1},
+        {"one terminator fewer than the table's entries", catalogue_of(texts_most), 0},
+        {"as many terminators as the table's entries", catalogue_of(texts_too_many), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,14 +105,14 @@ TEST_F(CatalogueTest, RefusesMissingAndMalformedFiles) {
         }
         release_catalogue();
     }
-    ASSERT_EQ(load(catalogue_of(texts_449)), 0);
-    EXPECT_STREQ(message_text(448), "last");
-    EXPECT_STREQ(message_text(449), "");
+    ASSERT_EQ(load(catalogue_of(texts_most)), 0);
+    EXPECT_STREQ(message_text((int16_t)(most - 1)), "last");
+    EXPECT_STREQ(message_text((int16_t)most), "");
 }
 
 TEST_F(CatalogueTest, FailedLoadLeavesTheCatalogueInUse) {
     ASSERT_EQ(load(catalogue_of({"first", "second"})), 0);
-    EXPECT_EQ(load(catalogue_of(std::vector<std::string>(450, "t"))), 1);
+    EXPECT_EQ(load(catalogue_of(std::vector<std::string>(CATALOGUE_ENTRIES, "t"))), 1);
     EXPECT_STREQ(message_text(1), "second");
     EXPECT_STREQ(message_text(2), "");
 }

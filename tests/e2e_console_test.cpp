@@ -89,13 +89,12 @@ TEST_F(Console, OptionsPrintTheirTextsAndEndWithTheirCodes) {
          "                                                    -Hit any key- -Pulse una tecla-\n" +
              usage,
          1, ""},
-        {"mirtalon", {"/MIRTALON"}, "",
-         "\nThis build of KORVADEN cannot install or remove Mirtalon yet; nothing was changed.\n", 0, ""},
-        {"uninstall", {"/uninstall"}, "",
-         "\nThis build of KORVADEN cannot uninstall itself yet; nothing was deleted.\n" + closing(es), 0, ""},
-        {"uninstall in the language chosen before", {"/LANGUAGE", "ENGLISH", "/UNINSTALL"}, "",
-         "\nThis build of KORVADEN cannot uninstall itself yet; nothing was deleted.\n" + closing(EN), 0,
-         config_text(EN)},
+        // Without the game's UFOEXE\GEOSCAPE.EXE there is nothing to do;
+        // /UNINSTALL at the end of its input deletes nothing.
+        {"mirtalon", {"/MIRTALON"}, "", formatted(es, 80, "UFOEXE\\GEOSCAPE.EXE") + "\n", 0, ""},
+        {"uninstall", {"/uninstall"}, "", message(es, 284) + closing(es), 0, ""},
+        {"uninstall in the language chosen before", {"/LANGUAGE", "ENGLISH", "/UNINSTALL"}, "x",
+         message(EN, 284) + closing(EN), 0, config_text(EN)},
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.what);

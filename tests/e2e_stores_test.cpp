@@ -85,6 +85,47 @@ TEST_F(Stores, CancelWritesNothingAndConfirmWritesTheSameBytes) {
     expect_bases(bases);
 }
 
+TEST_F(Stores, TheWindowIsLaidOutAtItsPlaces) {
+    RunResult r = play(std::string(OPEN) + "\nmove 5 440\nwait 60\nshot window\n" + CANCEL);
+    EXPECT_EQ(r.code, 1);
+    Shot s = shot("window");
+    ASSERT_TRUE(s.ok);
+    struct Pixel {
+        int x, y, colour;
+    } pixels[] = {
+        {100, 100, 0}, {539, 379, 0}, {300, 110, 1}, {300, 121, 15}, {300, 200, 7},  // titled panel
+        {103, 103, 0}, {119, 119, 0},                                                // close box
+        {122, 133, 0}, {314, 153, 0}, {300, 150, 15},                                // base-name box
+        {370, 133, 0}, {390, 153, 0}, {530, 153, 0},                                 // tabs
+        {371, 134, 8}, {391, 134, 15},  // the current tab pressed, the next raised
+        {510, 160, 0}, {530, 180, 0}, {510, 328, 0}, {530, 348, 0},                  // arrows
+        {515, 185, 15}, {525, 248, 8}, {520, 249, 7},                                // thumb at 0
+        {110, 355, 0}, {170, 375, 0}, {230, 355, 0}, {410, 355, 0}, {470, 375, 0}, {530, 355, 0},
+    };
+    for (const Pixel& p : pixels) EXPECT_EQ(s.at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+    for (int k = 0; k < 8; k++) {
+        SCOPED_TRACE(k);
+        int e = 158 + 24 * k;
+        // Quantity box and the three buttons.
+        for (int x : {390, 430, 450, 470, 490}) EXPECT_EQ(s.at(x, e + 12), 0) << x;
+        EXPECT_EQ(s.at(390, e + 2), 0);
+        EXPECT_EQ(s.at(430, e + 22), 0);
+        EXPECT_EQ(s.at(392, e + 4), 15);
+        // The name's ink starts at x 161, below y e + 6; the picture fills
+        // x 128 to 159 from y e + 2.
+        int left = -1;
+        for (int x = 160; x <= 389 && left < 0; x++) {
+            if (s.count(0, x, e + 6, x, e + 21) > 0) left = x;
+        }
+        EXPECT_GE(left, 161);
+        EXPECT_LE(left, 163);
+        EXPECT_EQ(s.count(0, 161, e + 2, 389, e + 5), 0) << "nothing of the name above e + 6";
+        EXPECT_GT(s.count(7, 128, e + 2, 159, e + 25), 0);
+        EXPECT_LT(s.count(7, 128, e + 2, 159, e + 25), 32 * 24) << "a picture in the row";
+    }
+    EXPECT_EQ(s.count(0, 2, 459, 637, 477), 0) << "an empty status line";
+}
+
 TEST_F(Stores, PlusMinusZeroAndTypingChangeOneQuantity) {
     // Row k shows item k at first: 5, 9999, 0, 12000 (read above the
     // limit), -5 (read negative), then quantities of the hand-made base.
@@ -155,38 +196,51 @@ TEST_F(Stores, ScrollingToTheEndAndBackWithTheArrows) {
 }
 
 TEST_F(Stores, EachArrowClickSlidesTheListOneRowInThreeSteps) {
-    // One click: the list moves up 8 pixels in each of three frames, then
-    // stands; the thumb moves down one pixel.
-    std::string shots;
-    for (int f = 1; f < 6; f++) shots += "shot slide" + std::to_string(f) + "\nwait 1\n";
-    RunResult r = play(std::string(OPEN) + "\nmove 520 338\nwait 40\nshot before\npress\nshot slide0\nrelease\n" +
-                       shots + "wait 2\n" + CANCEL);
-    EXPECT_EQ(r.code, 1);
-    expect_files();
-    Shot before = shot("before");
-    ASSERT_TRUE(before.ok);
-    std::vector<int> moved;  // by how many steps each frame's list has moved
-    for (int f = 0; f < 6; f++) {
-        Shot s = shot("slide" + std::to_string(f));
-        ASSERT_TRUE(s.ok);
-        int found = -1;
-        for (int n = 0; n <= 3 && found < 0; n++) {
-            if (s.crop(161, 158, 490, 319 - 8 * n) == before.crop(161, 158 + 8 * n, 490, 319)) found = n;
+    // One click: the list moves 8 pixels in each of three frames, then
+    // stands; the thumb moves by one pixel. Up is tried one row down the
+    // list (after a click on the down arrow).
+    struct Case {
+        const char* name;
+        const char* before;  // from the opening
+        int arrow_y, direction;  // direction +1: the rows move up
+        int thumb_before, thumb_after;
+    } cases[] = {{"down", "", 338, 1, 185, 186}, {"up", "click 520 338\nwait 10\n", 170, -1, 186, 185}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shots;
+        for (int f = 1; f < 6; f++) shots += "shot slide" + std::to_string(f) + "\nwait 1\n";
+        RunResult r = play(std::string(OPEN) + "\n" + c.before + "move 520 " + std::to_string(c.arrow_y) +
+                           "\nwait 40\nshot before\npress\nshot slide0\nrelease\n" + shots + "wait 2\n" + CANCEL);
+        EXPECT_EQ(r.code, 1);
+        expect_files();
+        Shot before = shot("before");
+        ASSERT_TRUE(before.ok);
+        std::vector<int> moved;  // by how many steps each frame's list has moved
+        for (int f = 0; f < 6; f++) {
+            Shot s = shot("slide" + std::to_string(f));
+            ASSERT_TRUE(s.ok);
+            int found = -1;
+            for (int n = 0; n <= 3 && found < 0; n++) {
+                bool same = c.direction > 0
+                                ? s.crop(161, 158, 490, 319 - 8 * n) == before.crop(161, 158 + 8 * n, 490, 319)
+                                : s.crop(161, 166 + 8 * n, 490, 351) == before.crop(161, 166, 490, 351 - 8 * n);
+                if (same) found = n;
+            }
+            moved.push_back(found);
         }
-        moved.push_back(found);
+        // The shots come at frame boundaries: the press is read, then one
+        // step per retrace.
+        std::vector<int> steps(moved.begin(), moved.end());
+        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+        EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3})) << "a slide of 8 pixels a frame, three times";
+        EXPECT_EQ(moved.back(), 3);
+        EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), 1);
+        EXPECT_EQ(std::count(moved.begin(), moved.end(), 2), 1);
+        Shot after = shot("slide5");
+        EXPECT_EQ(before.at(520, c.thumb_before), 15) << "the thumb's top edge";
+        EXPECT_EQ(after.at(520, c.thumb_before), 7) << "the thumb moves by one";
+        EXPECT_EQ(after.at(520, c.thumb_after), 15);
     }
-    // The shots come at frame boundaries: the press is read, then one step
-    // per retrace.
-    std::vector<int> steps(moved.begin(), moved.end());
-    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3})) << "a slide of 8 pixels a frame, three times";
-    EXPECT_EQ(moved.back(), 3);
-    EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), 1);
-    EXPECT_EQ(std::count(moved.begin(), moved.end(), 2), 1);
-    Shot after = shot("slide5");
-    EXPECT_EQ(before.at(520, 185), 15) << "the thumb's top edge";
-    EXPECT_EQ(after.at(520, 185), 7) << "the thumb moves down by one";
-    EXPECT_EQ(after.at(520, 186), 15);
 }
 
 TEST_F(Stores, TheThumbDraggedShowsOnlyListedItems) {
@@ -318,7 +372,8 @@ TEST_F(Stores, AFailedSaveIsShownAndTheEditsStay) {
     RunResult r = play(std::string(OPEN) + "\n" + click_plus(0) + "\nmove 5 440\nwait 30\nshot edited\n" + CONFIRM +
                        "\nwait 2\nshot refused\nclick 320 270\nwait 3\nmove 5 440\nwait 30\nshot again\n" + CANCEL);
     EXPECT_EQ(r.code, 1);
-    expect_message_box(shot("refused"), formatted(EN, 83, "GAME_1\\BASE.DAT"));
+    // A file nobody may write is told as read-only.
+    expect_message_box(shot("refused"), formatted(EN, 441, "GAME_1\\BASE.DAT"));
     // The window is drawn again, with the edited quantity.
     EXPECT_EQ(shot("again").crop(100, 100, 539, 379), shot("edited").crop(100, 100, 539, 379));
     expect_files();
@@ -368,46 +423,51 @@ TEST_F(Stores, TheItemUnderThePointerPlaysWhileTheUserTypesOrHolds) {
     EXPECT_EQ(picture("settled"), picture("rest")) << "left alone, the item goes back to its first picture";
 }
 
-// Random clicks, drags and keys over the window never crash or hang the
-// program, and nothing but quantities, names and funds ever changes in the
-// game files.
+// Random clicks, drags and keys in the window never crash or hang the
+// editor, and the confirm that ends them writes nothing but names and
+// listed quantities. The pointer is kept off the confirm and cancel buttons
+// and the close box (and the arrow keys, which move it, are left out), so
+// that the editor stays open until the end.
 TEST_F(Stores, RandomClicksDragsAndKeysWriteNothingStray) {
     const char* const keys[] = {"1", "7", "0", "a", "Z", "Backspace", "Enter", "Tab", "Space", "Insert",
-                                "Up", "Down", "Left", "Right", "Home", "F1"};
-    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+                                "Home", "F1"};
+    int edited = 0;  // runs that changed something
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         write_bytes(game_file(1, "BASE.DAT"), bases);
-        write_bytes(game_file(1, "LIGLOB.DAT"), liglob);
         Noise n{seed};
         auto between = [&n](int low, int high) { return low + (n.next() | n.next() << 8) % (high - low + 1); };
+        auto place = [&]() {
+            for (;;) {
+                int x = between(100, 539), y = between(100, 379);
+                bool leaves = (x <= 122 && y <= 122) || (x >= 405 && y >= 350);
+                if (!leaves) return std::to_string(x) + " " + std::to_string(y);
+            }
+        };
         std::string script = OPEN;
         for (int i = 0; i < 250; i++) {
-            int x = between(100, 539), y = between(100, 379);
-            if (x <= 122 && y <= 122) continue;  // not the close box
             switch (between(0, 9)) {
                 case 0: case 1: case 2: case 3:
-                    script += "\nclick " + std::to_string(x) + " " + std::to_string(y);
+                    script += "\nclick " + place();
                     break;
                 case 4:
-                    script += "\nmove " + std::to_string(x) + " " + std::to_string(y) + "\npress\nwait " +
-                              std::to_string(between(0, 40)) + "\nmove " + std::to_string(between(100, 539)) + " " +
-                              std::to_string(between(100, 379)) + "\nwait 2\nrelease";
+                    script += "\nmove " + place() + "\npress\nwait " + std::to_string(between(0, 40)) + "\nmove " +
+                              place() + "\nwait 2\nrelease";
                     break;
                 case 5:
-                    script += std::string("\nctrl down\nwait ") + std::to_string(between(0, 10)) + "\nctrl up";
+                    script += "\nctrl down\nwait " + std::to_string(between(0, 10)) + "\nctrl up";
                     break;
                 default:
-                    script += std::string("\nkey ") + keys[between(0, 15)];
+                    script += std::string("\nkey ") + keys[between(0, 11)];
                     break;
             }
             script += "\nwait " + std::to_string(between(0, 3));
         }
-        // The last clicks may have opened the base editor in a mark's reveal
-        // (90 frames): the closing keys wait for it.
-        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + script + "\nwait 100\nkey Esc\nwait 5\nkey Esc\nwait 5\nkey Esc\n"
-                          "wait 5\nkey Esc\n", "", {"KORVADEN_FRAME_LIMIT=100000"});
-        EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code << " " << r.err;
+        // Out of any field (a click on the window's body), then confirm.
+        RunResult r = play(script + "\nwait 5\nclick 300 365\nwait 5\nclick 300 365\nwait 5\nshot fuzzed\n" + CONFIRM);
+        EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(shot("fuzzed").at(300, 110), 1) << "the editor should still be open";
         // Only the first two records' names and listed quantities may differ.
         Bytes now = read_bytes(game_file(1, "BASE.DAT"));
         ASSERT_EQ(now.size(), bases.size());
@@ -419,11 +479,10 @@ TEST_F(Stores, RandomClicksDragsAndKeysWriteNothingStray) {
                 EXPECT_EQ(now[i], bases[i]) << "BASE.DAT byte " << i;
             }
         }
-        Bytes funds = read_bytes(game_file(1, "LIGLOB.DAT"));
-        ASSERT_EQ(funds.size(), liglob.size());
-        EXPECT_TRUE(std::equal(funds.begin() + 4, funds.end(), liglob.begin() + 4));
-        expect_files({{"GAME_1/BASE.DAT", now}, {"GAME_1/LIGLOB.DAT", funds}});
+        expect_files({{"GAME_1/BASE.DAT", now}});
+        edited += now != bases;
     }
+    EXPECT_GE(edited, 3) << "the random input should edit quantities and names";
 }
 
 }  // namespace

@@ -195,6 +195,8 @@ struct RunResult {
 class GameDir : public ::testing::Test {
 protected:
     fs::path dir;
+    // The program that run() starts (a test may start a copy of it).
+    std::string program = KOR_PROGRAM;
 
     void SetUp() override {
         std::string tmpl = std::string(KOR_BUILD_DIR) + "/e2e-XXXXXX";
@@ -265,7 +267,7 @@ protected:
         std::string command = "cd " + quote(dir.string()) + " && env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" +
                               quote(clock);
         for (const std::string& e : env) command += " " + quote(e);
-        command += " timeout 60 " + quote(KOR_PROGRAM);
+        command += " timeout 60 " + quote(program);
         for (const std::string& a : args) command += " " + quote(a);
         command += " < stdin.txt > stdout.txt 2> stderr.txt";
         int status = std::system(command.c_str());

@@ -69,13 +69,7 @@ std::vector<int> repeat_steps(int16_t delay, int release_mouse_at, int release_c
     FieldHook hook = {BASE_SCREEN, stand_in_hook, 7};
     std::vector<int> due;
     RepeatState repeat = start_repeat(delay, &hook);
-    for (int pass = 1;; pass++) {
-        int16_t r = repeat_pass(&repeat);
-        if (r == REPEAT_DONE) break;
-        if (r == REPEAT_STEP) due.push_back(pass);
-        EXPECT_LT(pass, 1000);
-        if (pass >= 1000) break;
-    }
+    while (next_repeat_step(&repeat) && due.size() < 100) due.push_back(stand_in.passes);
     return due;
 }
 
@@ -185,6 +179,27 @@ TEST(BaseTabs, RegionsHintsAndDisabledState) {
     }
 }
 
+TEST_F(KitTest, HoverRegionsShowTheHintOfTheStateTheRegionIsIn) {
+    const Region table[] = {
+        {{10, 10, 50, 30}, 300, 0, NO_RECT, 301},
+        {{50, 10, 90, 30}, NO_HINT, 1, NO_RECT, NO_HINT},
+        {{10, 10, 90, 30}, 302, 2, NO_RECT, NO_HINT},  // behind the first two
+    };
+    struct Case {
+        int16_t x, y;
+        RegionMask disabled;
+        int16_t region, hint;
+    } cases[] = {
+        {30, 20, 0, 0, 300}, {30, 20, 1, 0, 301},   {70, 20, 0, 1, -1}, {50, 20, 0, 2, 302},  // the shared edge
+        {10, 20, 0, NO_REGION, -1},                 {30, 30, 0, NO_REGION, -1},
+    };
+    for (const Case& c : cases) {
+        show_hint(299);
+        EXPECT_EQ(hover_regions(table, 3, c.disabled, c.x, c.y), c.region) << c.x << "," << c.y;
+        EXPECT_EQ(last_hint, c.hint) << c.x << "," << c.y;
+    }
+}
+
 TEST(RunState, ClearsAsEachScreenSays) {
     stores_clipboard.filled = 1;
     stores_clipboard.words[95] = 9;
@@ -218,8 +233,9 @@ protected:
     void SetUp() override {
         Screen::SetUp();
         Bytes texts;
-        for (int k = 0; k < 90; k++) {
-            std::string t = k == 80 ? "L%s" : k == 83 ? "S%s" : k == 84 ? "none" : k == 15 ? "OK" : "";
+        for (int k = 0; k < 445; k++) {
+            std::string t = k == 80 ? "L%s" : k == 83 ? "S%s" : k == 84 ? "none" : k == 15 ? "OK"
+                            : k == 441 ? "R%s" : k == 443 ? "D%s" : "";
             if (k > 0) texts.push_back('\n');  // the byte after each NUL starts no text
             texts.insert(texts.end(), t.begin(), t.end());
             texts.push_back(0);
@@ -266,6 +282,11 @@ TEST_F(KitBoxTest, LoadAndSaveFailureTexts) {
                              "BASE.DAT"),
               (int)strlen("SGAME_3\\BASE.DAT") * 5);
     EXPECT_EQ(report_save(SAVE_OK, "BASE.DAT"), SAVE_OK);  // no box: it would wait for its button
+    // The save layer's own texts for what is more than "not saved".
+    EXPECT_EQ(box_text_width([](const char* f) { report_save(SAVE_READ_ONLY, f); }, "BASE.DAT"),
+              (int)strlen("RGAME_3\\BASE.DAT") * 5);
+    EXPECT_EQ(box_text_width([](const char* f) { report_save(SAVE_DAMAGED, f); }, "BASE.DAT"),
+              (int)strlen("DGAME_3\\BASE.DAT") * 5);
 }
 
 TEST_F(KitBoxTest, BaseNameEditing) {

@@ -9,6 +9,7 @@
 #include "savegame/slots.h"
 #include "shell/catalogue.h"
 #include "shell/events.h"
+#include "shell/main_menu.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,8 @@
 
 namespace {
 
-// The program's messages: numbers 0 to 444.
-constexpr int MESSAGE_COUNT = 445;
-#define LAST_MESSAGE_TEXT "444"
+// The program's messages: numbers 0 to 454.
+constexpr int MESSAGE_COUNT = 455;
 
 
 namespace fs = std::filesystem;
@@ -99,7 +99,7 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
 
     std::vector<std::string> texts = split_texts(file);
     ASSERT_GE(texts.size(), (size_t)MESSAGE_COUNT);
-    EXPECT_LE(texts.size(), (size_t)MESSAGE_COUNT + 10);
+    EXPECT_LT(texts.size(), (size_t)CATALOGUE_ENTRIES);
     for (int k = 0; k < MESSAGE_COUNT; k++)
         EXPECT_FALSE(texts[k].empty()) << "message " << k;
 
@@ -107,6 +107,7 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
     const std::map<int, std::string> formats = {
         {80, "s"}, {83, "s"}, {143, "s,s"}, {145, "s,s"}, {147, "s,ld"}, {283, "d,d"},
         {440, "s"}, {441, "s"}, {442, "s"}, {443, "s"}, {444, "s,s"},
+        {445, "s"}, {446, "s"}, {447, "s,s"}, {448, "s"}, {450, "s,s"}, {451, "s"},
     };
     for (int k = 0; k < MESSAGE_COUNT; k++) {
         auto it = formats.find(k);
@@ -128,7 +129,7 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
             continue;
         bool console = k <= 1 || k == 6 || k == 78 || k == 79 || k == 82 || k == 143 ||
                        k == 145 || (k >= 281 && k <= 288) || k == 297 || k == 298 ||
-                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439;
+                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439 || (k >= 445 && k <= 454);
         bool box = k == 84 || k == 147 || (k >= 440 && k <= 444);
         if (!console) {
             EXPECT_EQ(std::string::npos, texts[k].find('\n')) << "message " << k;
@@ -207,21 +208,52 @@ std::string make_fixture_font()
 
 // A source that the real role table accepts: one short text per number, with
 // the placeholders that the program fills.
+// Each number of roles.txt with its FORMAT ("-", "%s", "%s%s", "%d%d"...).
+std::map<int, std::string> role_formats()
+{
+    std::map<int, std::string> formats;
+    std::istringstream roles(read_file(fs::path(KOR_SOURCE_DIR) / "data" / "messages" / "roles.txt"));
+    for (std::string line; std::getline(roles, line);) {
+        std::istringstream words(line);
+        std::string numbers, format;
+        if (!(words >> numbers >> format) || numbers[0] == '#')
+            continue;
+        std::istringstream list(numbers);
+        for (std::string item; std::getline(list, item, ',');) {
+            size_t dash = item.find('-');
+            int first = std::stoi(item.substr(0, dash));
+            int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+            for (int k = first; k <= last; k++)
+                formats[k] = format;
+        }
+    }
+    return formats;
+}
+
+// The highest number the program uses.
+int last_message_number()
+{
+    return role_formats().rbegin()->first;
+}
+
 std::map<int, std::string> make_good_texts()
 {
     std::map<int, std::string> texts;
-    for (int k = 0; k < MESSAGE_COUNT; k++)
-        texts[k] = "T";
+    for (auto& [k, format] : role_formats()) {
+        std::string text = "T";
+        if (format != "-") {
+            text = "A";
+            for (size_t at = 0; (at = format.find('%', at)) != std::string::npos; at++) {
+                size_t next = format.find('%', at + 1);
+                text += " " + format.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            }
+        }
+        texts[k] = text;
+    }
     texts[33] = "Y";
     texts[34] = "N";
-    texts[80] = "A %s";
-    texts[83] = "A %s";
-    texts[143] = "A %s %s";
-    texts[145] = "A %s %s";
     texts[147] = "A %s\\r%ld";
-    texts[283] = "A %d %d";
-    for (int k = 440; k <= 443; k++)
-        texts[k] = "A %s";
+    // A box of two lines: on one line its sample would not fit.
     texts[444] = "%s\\r%s";
     return texts;
 }
@@ -272,7 +304,7 @@ TEST_F(MessageBuilder, BuildsAGoodSource)
     std::string errors;
     ASSERT_EQ(0, build(source_of(make_good_texts()), &errors)) << errors;
     std::vector<std::string> texts = split_texts(read_file(dir / "OUT.MSG"));
-    ASSERT_EQ((size_t)MESSAGE_COUNT, texts.size());
+    ASSERT_EQ((size_t)last_message_number() + 1, texts.size());
     EXPECT_EQ("A %s\r%ld", texts[147]);
     EXPECT_FALSE(fs::exists(dir / "OUT.MSG.tmp"));
 }
@@ -311,18 +343,24 @@ TEST_P(MessageBuilderFaults, RefusesTheSourceAndWritesNothing)
     EXPECT_FALSE(fs::exists(dir / "OUT.MSG.tmp"));
 }
 
+// The last number the catalogue holds, one past it, and a number no role names.
+const std::string beyond_line = std::to_string(CATALOGUE_ENTRIES - 1) + " \"far\"\n";
+const std::string beyond_error =
+    "message " + std::to_string(CATALOGUE_ENTRIES - 1) + ": beyond " + std::to_string(CATALOGUE_ENTRIES - 2);
+const std::string open_line = std::to_string(CATALOGUE_ENTRIES - 2) + " \"open\n";
+
 const FaultCase fault_cases[] = {
     {"missing", 200, nullptr, nullptr, "message 200: missing"},
     {"duplicate", -1, nullptr, "200 \"again\"\n", "message 200: duplicate number"},
-    {"out_of_order", 12, nullptr, "12 \"late\"\n", "message 12: out of order (after message " LAST_MESSAGE_TEXT ")"},
+    {"out_of_order", 12, nullptr, "12 \"late\"\n", "message 12: out of order (after message"},
     {"empty", 200, "", nullptr, "message 200: empty text"},
     {"not_cp437", 200, "Euro \xE2\x82\xAC", nullptr, "has no code in code page 437"},
     {"two_nuls", 200, "T<NUL>", nullptr, "message 200: a NUL byte in the text: with the NUL that ends it, two NULs in a row"},
     {"bad_utf8", 200, "\xC3(", nullptr, "not valid UTF-8"},
     {"raw_tab", 200, "a\tb", nullptr, "raw control character"},
     {"unknown_escape", 200, "a\\qb", nullptr, "unknown escape"},
-    {"no_closing_quote", -1, nullptr, "445 \"open\n", "no closing quote"},
-    {"beyond_catalogue", -1, nullptr, "449 \"far\"\n", "message 449: beyond 448"},
+    {"no_closing_quote", -1, nullptr, open_line.c_str(), "no closing quote"},
+    {"beyond_catalogue", -1, nullptr, beyond_line.c_str(), beyond_error.c_str()},
     {"placeholder_kind", 147, "A %s\\r%d", nullptr, "placeholders (s,d) differ from what the program passes (s,ld)"},
     {"placeholder_order", 147, "A %ld\\r%s", nullptr, "placeholders (ld,s) differ"},
     {"placeholder_missing", 283, "A %d", nullptr, "placeholders (d) differ"},

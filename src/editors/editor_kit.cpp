@@ -68,6 +68,14 @@ int16_t repeat_pass(RepeatState* repeat) {
     return REPEAT_STEP;
 }
 
+bool next_repeat_step(RepeatState* repeat) {
+    for (;;) {
+        int16_t pass = repeat_pass(repeat);
+        if (pass == REPEAT_DONE) return false;
+        if (pass == REPEAT_STEP) return true;
+    }
+}
+
 int16_t step_value(const StepRule& rule, int16_t value, int16_t direction) {
     if (direction >= 0) {
         int32_t v = (int32_t)value + rule.amount;
@@ -145,7 +153,21 @@ void show_save_failure(const char* file_name) {
 }
 
 int16_t report_save(int16_t result, const char* file_name) {
-    if (result != SAVE_OK) show_save_failure(file_name);
+    switch (result) {
+        case SAVE_OK:
+            break;
+        case SAVE_READ_ONLY:
+        case SAVE_UNCONFIRMED:
+        case SAVE_DAMAGED: {
+            char path[GAME_PATH_SIZE];
+            form_game_path(path, current_save_dir, file_name);
+            show_save_failure(path, result);
+            break;
+        }
+        default:
+            show_save_failure(file_name);
+            break;
+    }
     return result;
 }
 

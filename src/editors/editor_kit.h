@@ -22,11 +22,10 @@
 // step itself when the press lands, then runs
 //
 //   RepeatState repeat = start_repeat(REPEAT_DELAY, hook);
-//   for (;;) {
-//       int16_t pass = repeat_pass(&repeat);
-//       if (pass == REPEAT_DONE) break;
-//       if (pass == REPEAT_STEP) { apply one more step; redraw the value; }
-//   }
+//   while (next_repeat_step(&repeat)) { apply one more step; redraw the value; }
+//
+// (or, pass by pass, repeat_pass, which tells REPEAT_DONE, REPEAT_WAIT or
+// REPEAT_STEP).
 //
 // Each pass: read the mouse, run the hook's FRAME_STEP, wait one vertical
 // retrace, run the hook's FRAME_DRAW with the pointer position, poll_events
@@ -52,6 +51,9 @@ RepeatState start_repeat(int16_t first_delay, const FieldHook* hook);
 // REPEAT_STEP when a step is due in this pass, REPEAT_WAIT when not,
 // REPEAT_DONE (no pass run) once the button and Ctrl have been let go.
 int16_t repeat_pass(RepeatState* repeat);
+// Runs passes until the next step is due (true) or the button and Ctrl
+// have been let go (false).
+bool next_repeat_step(RepeatState* repeat);
 
 // ---------------------------------------------------------------------------
 // Step rules of the plus and minus buttons, as data.
@@ -137,8 +139,10 @@ void show_load_failure(const char* file_name);
 // A game file that cannot be saved: message 83 with its path. The editor
 // stays open with the edits, so the user can try again or leave.
 void show_save_failure(const char* file_name);
-// What an editor's confirm does with a save's result: SAVE_OK shows
-// nothing; any failure shows the box that says why (message 83 with the
-// path of file_name). Returns the result, so the caller can keep its
-// window open after a failure.
+// What an editor's confirm does with the result of a save of file_name
+// (in the current save directory): SAVE_OK shows nothing; a save that
+// changed nothing on the disk (not created, not written, not replaced, not
+// read, rewritten back) shows message 83 with the path; a read-only file, an
+// unconfirmed save or a damaged file show the save layer's own text for
+// it. Returns the result, so the caller can keep its window open.
 int16_t report_save(int16_t result, const char* file_name);

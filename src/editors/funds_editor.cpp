@@ -66,13 +66,10 @@ void draw_funds_window(const char* loaded, const char* edit) {
     for (FundsElement b : buttons) draw_button(layout[b]);
 }
 
-void store_funds(const char* edit) {
-    set_funds(funds_from_text(edit));
-    save_funds(current_save_dir);
-}
-
-}  // namespace
-
+// The funds a typed text stands for: leading blanks (space, 9 to 13), one
+// optional sign, then decimal digits up to the first other character; no
+// digits give 0, and an amount beyond the 32-bit range gives its nearest
+// limit.
 int32_t funds_from_text(const char* text) {
     const unsigned char* p = (const unsigned char*)text;
     while (*p == ' ' || (*p >= 9 && *p <= 13)) p++;
@@ -89,6 +86,13 @@ int32_t funds_from_text(const char* text) {
     return (int32_t)amount;
 }
 
+void store_funds(const char* edit) {
+    set_funds(funds_from_text(edit));
+    save_funds(current_save_dir);
+}
+
+}  // namespace
+
 void run_funds_editor(void) {
     if (load_funds(current_save_dir) != 0) {
         show_load_failure("LIGLOB.DAT");
@@ -99,6 +103,9 @@ void run_funds_editor(void) {
     char loaded[TEXT_ROOM], edit[TEXT_ROOM];
     snprintf(loaded, sizeof loaded, "%ld", (long)funds);
     snprintf(edit, sizeof edit, "%ld", (long)funds);
+    // The texts in the boxes start at their left edge.
+    int16_t saved_align = text_align;
+    text_align = 1;
     draw_funds_window(loaded, edit);
 
     const Rect& field = layout[EDIT_BOX].rect;
@@ -129,4 +136,5 @@ void run_funds_editor(void) {
             done = true;
         }
     }
+    text_align = saved_align;
 }

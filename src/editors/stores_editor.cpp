@@ -94,6 +94,29 @@ Rect thumb_rect(int16_t d) {
     return {515, (int16_t)(THUMB_TOP + d), 525, (int16_t)(THUMB_TOP + THUMB_LENGTH + d)};
 }
 
+// The list shows 83 of the 96 items: 0 to 42, 49 to 61, 65 to 75 and 80 to
+// 95, at the list positions 0 to 82.
+bool item_listed(int16_t item) {
+    return (item >= 0 && item <= 42) || (item >= 49 && item <= 61) || (item >= 65 && item <= 75) ||
+           (item >= 80 && item <= 95);
+}
+
+int16_t list_position(int16_t item) {
+    int16_t d = item;
+    if (item > 43) d = (int16_t)(d - 6);
+    if (item > 62) d = (int16_t)(d - 3);
+    if (item > 76) d = (int16_t)(d - 4);
+    return d;
+}
+
+int16_t item_at_position(int16_t position) {
+    int16_t item = position;
+    if (item >= 43) item = (int16_t)(item + 6);
+    if (item >= 62) item = (int16_t)(item + 3);
+    if (item >= 76) item = (int16_t)(item + 4);
+    return item;
+}
+
 // ---------------------------------------------------------------------------
 // Editor state.
 
@@ -167,7 +190,8 @@ void draw_item_pictures(void) {
     hide_pointer();
     for (int16_t k = 0; k < LIST_ROWS; k++) {
         int16_t item = row_item(first_item, k);
-        draw_icon32(current_picture(item), 128, (int16_t)(row_top(k) + 2), 24);
+        const Rect picture = row_rect(ROW_PICTURE, row_top(k));
+        draw_icon32(current_picture(item), picture.x1, picture.y1, 24);
         item_records[item].shown_frame = item_records[item].current_frame;
     }
     show_pointer();
@@ -225,7 +249,8 @@ void step_item_animation(int16_t first, int16_t px, int16_t py) {
         if (!changed) continue;
         bool near = 110 <= px && px <= 162 && e - 20 <= py && py <= e + 26;
         if (near) hide_pointer();
-        draw_icon32(current_picture(item), 128, (int16_t)(e + 2), 24);
+        const Rect picture = row_rect(ROW_PICTURE, e);
+        draw_icon32(current_picture(item), picture.x1, picture.y1, 24);
         if (near) show_pointer();
         item_records[item].shown_frame = item_records[item].current_frame;
     }
@@ -415,12 +440,13 @@ bool track_piece(Piece p) {
     return track_button(message_text(layout[p].label), r.x1, r.y1, r.x2, r.y2) == 1;
 }
 
+// A failed save is told and the window stays open with the edits, so that
+// the user can try again or leave.
 void confirm_stores(void) {
-    if (save_bases(current_save_dir) == 0) {
+    if (report_save(save_bases(current_save_dir), "BASE.DAT") == SAVE_OK) {
         done = true;
         return;
     }
-    show_save_failure("BASE.DAT");
     draw_stores_screen();
 }
 
@@ -503,27 +529,6 @@ bool act_on_pointer(MouseState m) {
 
 }  // namespace
 
-bool item_listed(int16_t item) {
-    return (item >= 0 && item <= 42) || (item >= 49 && item <= 61) || (item >= 65 && item <= 75) ||
-           (item >= 80 && item <= 95);
-}
-
-int16_t list_position(int16_t item) {
-    int16_t d = item;
-    if (item > 43) d = (int16_t)(d - 6);
-    if (item > 62) d = (int16_t)(d - 3);
-    if (item > 76) d = (int16_t)(d - 4);
-    return d;
-}
-
-int16_t item_at_position(int16_t position) {
-    int16_t item = position;
-    if (item >= 43) item = (int16_t)(item + 6);
-    if (item >= 62) item = (int16_t)(item + 3);
-    if (item >= 76) item = (int16_t)(item + 4);
-    return item;
-}
-
 void run_stores_editor(void) {
     if (load_bases(current_save_dir) != 0) {
         show_load_failure("BASE.DAT");
@@ -533,6 +538,9 @@ void run_stores_editor(void) {
     base_count = count_bases();
     first_item = 0;
     done = false;
+    // Names and labels are drawn from their left edge.
+    int16_t saved_align = text_align;
+    text_align = 1;
     draw_stores_screen();
     while (!done) {
         MouseState m = read_mouse();
@@ -542,4 +550,5 @@ void run_stores_editor(void) {
         wait_vertical_retrace();
         step_item_animation(first_item, m.x, m.y);
     }
+    text_align = saved_align;
 }

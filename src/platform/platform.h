@@ -264,6 +264,11 @@ void get_host_time(int* hours, int* minutes, int* seconds);
 // Ends the process with the exit code (closes the window first).
 [[noreturn]] void exit_program(int code);
 
+// The name (code page 437, as it is on disk) of the program's own executable
+// file when that file lies in the current directory; 0 ok, 1 when it lies
+// elsewhere or cannot be told.
+int dos_own_program_name(char* out, size_t size);
+
 // ---------------------------------------------------------------------------
 // Pictures
 // ---------------------------------------------------------------------------

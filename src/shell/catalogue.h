@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum { CATALOGUE_ENTRIES = 450 };
+enum { CATALOGUE_ENTRIES = 512 };
 
 // 0 loaded; 1 failed (a line has been printed). The caller releases the
 // catalogue in use first.

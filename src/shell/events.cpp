@@ -1,6 +1,5 @@
 // The two event polls that every screen's loop calls, the clock in the top
-// bar, the status-line hints, the main screen's repaint, the quit question
-// and the about box.
+// bar, the status-line hints and the main screen's repaint.
 #include "shell/events.h"
 
 #include <cstring>
@@ -22,9 +21,7 @@ int16_t last_hint = -1;
 namespace {
 
 enum {
-    KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32, CTRL_HELD = 4,
-    MSG_QUIT = 12, MSG_OK = 15, MSG_QUIT_QUESTION = 32, MSG_YES = 33, MSG_NO = 34,
-    MSG_ABOUT_1 = 97, MSG_ABOUT_2 = 98, MSG_ABOUT_TITLE = 99
+    KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32, CTRL_HELD = 4
 };
 
 void draw_status_line(void) {
@@ -89,11 +86,6 @@ void act_on_extended_key(int scan, int16_t* x, int16_t* y, uint16_t* buttons) {
 
 void check_ctrl(uint16_t* buttons) {
     if (bios_keyboard_flags() & CTRL_HELD) *buttons = 1;
-}
-
-// Left edge of a text centred on the screen's middle column.
-int16_t centred_on_screen(const char* text) {
-    return (int16_t)(320 - text_width(text) / 2);
 }
 
 }  // namespace
@@ -176,28 +168,4 @@ void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     clip_y1 = 0;
     clip_x2 = (int16_t)(screen_width - 1);
     clip_y2 = (int16_t)(screen_height - 1);
-}
-
-int16_t confirm_quit(void) {
-    draw_titled_panel(message_text(MSG_QUIT), 200, 150, 439, 250);
-    const char* question = message_text(MSG_QUIT_QUESTION);
-    draw_text(question, centred_on_screen(question), 190, 0);
-    const BoxButton answers[2] = {
-        {message_text(MSG_YES), 250, 220, 300, 240, 250, 220, 300, 240},
-        {message_text(MSG_NO), 340, 220, 390, 240, 340, 220, 390, 240},
-    };
-    if (wait_for_box_button(answers, 2) == 0) return 1;
-    restore_main_screen(100, 100, 539, 379);
-    return 0;
-}
-
-void show_about_box(void) {
-    draw_titled_panel(message_text(MSG_ABOUT_TITLE), 175, 172, 464, 288);
-    const char* line1 = message_text(MSG_ABOUT_1);
-    const char* line2 = message_text(MSG_ABOUT_2);
-    draw_text(line1, centred_on_screen(line1), 210, 0);
-    draw_text(line2, centred_on_screen(line2), 230, 0);
-    BoxButton ok = ok_box_button(message_text(MSG_OK));
-    wait_for_box_button(&ok, 1);
-    restore_main_screen(100, 100, 539, 379);
 }

@@ -1,6 +1,5 @@
 // The two event polls that every screen's loop calls, the clock, the
-// status-line hints, the main screen's repaint, the quit question and the
-// about box.
+// status-line hints and the main screen's repaint.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +29,3 @@ void redraw_main_screen(void);
 // Sets the clip rectangle to the rectangle, redraws the main screen, and
 // sets it back to the whole screen.
 void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-// 1 the user chose to quit; 0 not.
-int16_t confirm_quit(void);
-void show_about_box(void);

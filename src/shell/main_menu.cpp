@@ -1,6 +1,6 @@
 // The main-menu loop: hover hints and clicks on the game name box and the six
 // picture buttons of the title picture, and the about box in the bottom
-// right pixel.
+// right pixel; then the quit question and the about box themselves.
 #include "shell/main_menu.h"
 
 #include "editors/base_editor.h"
@@ -9,10 +9,12 @@
 #include "editors/soldier_editor.h"
 #include "editors/stores_editor.h"
 #include "savegame/slots.h"
+#include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
+#include "shell/catalogue.h"
 #include "shell/events.h"
 
 namespace {
@@ -97,4 +99,45 @@ void main_menu_loop(void) {
         }
         if (m.x == screen_width - 1 && m.y == screen_height - 1 && m.buttons) show_about_box();
     }
+}
+
+// ---------------------------------------------------------------------------
+// The quit question and the about box.
+
+namespace {
+
+enum {
+    MSG_QUIT = 12, MSG_OK = 15, MSG_QUIT_QUESTION = 32, MSG_YES = 33, MSG_NO = 34,
+    MSG_ABOUT_1 = 97, MSG_ABOUT_2 = 98, MSG_ABOUT_TITLE = 99
+};
+
+// Left edge of a text centred on the screen's middle column.
+int16_t centred_on_screen(const char* text) {
+    return (int16_t)(320 - text_width(text) / 2);
+}
+
+}  // namespace
+
+int16_t confirm_quit(void) {
+    draw_titled_panel(message_text(MSG_QUIT), 200, 150, 439, 250);
+    const char* question = message_text(MSG_QUIT_QUESTION);
+    draw_text(question, centred_on_screen(question), 190, 0);
+    const BoxButton answers[2] = {
+        {message_text(MSG_YES), 250, 220, 300, 240, 250, 220, 300, 240},
+        {message_text(MSG_NO), 340, 220, 390, 240, 340, 220, 390, 240},
+    };
+    if (wait_for_box_button(answers, 2) == 0) return 1;
+    restore_main_screen(100, 100, 539, 379);
+    return 0;
+}
+
+void show_about_box(void) {
+    draw_titled_panel(message_text(MSG_ABOUT_TITLE), 175, 172, 464, 288);
+    const char* line1 = message_text(MSG_ABOUT_1);
+    const char* line2 = message_text(MSG_ABOUT_2);
+    draw_text(line1, centred_on_screen(line1), 210, 0);
+    draw_text(line2, centred_on_screen(line2), 230, 0);
+    BoxButton ok = ok_box_button(message_text(MSG_OK));
+    wait_for_box_button(&ok, 1);
+    restore_main_screen(100, 100, 539, 379);
 }

@@ -31,10 +31,11 @@
 
 #include "platform/platform.h"
 #include "screen/font_signature.h"
+#include "shell/catalogue.h"
 
 enum {
-    TEXT_COUNT_MAX = 449,     // the catalogue's offset table has 450 entries
-    ROLE_COUNT = 445,         // the program uses numbers 0 to 444
+    TEXT_COUNT_MAX = CATALOGUE_ENTRIES - 1,  // one terminator per entry of the offset table
+    ROLES_MAX = TEXT_COUNT_MAX,
     TEXT_BYTES_MAX = 512,     // one text, in code page 437, with its NUL
     MSG_FILE_LIMIT = 32768,   // the whole file stays below this
     CHECKS_MAX = 8,           // checks of one number
@@ -79,7 +80,9 @@ struct Text {
     char bytes[TEXT_BYTES_MAX];  // code page 437, NUL-terminated
 };
 
-static Role roles[ROLE_COUNT];
+static Role roles[ROLES_MAX];
+// The numbers the program uses: 0 up to the highest one roles.txt names.
+static int role_count;
 static Text texts[TEXT_COUNT_MAX];
 static int text_count;  // highest number + 1
 
@@ -529,13 +532,13 @@ static int load_roles(const char* path)
         } else if (count > 0 && count < 3) {
             report(path, line_number, -1, "a role needs NUMBERS FORMAT CHECK...");
         } else if (count > 0) {
-            int numbers[ROLE_COUNT];
+            int numbers[ROLES_MAX];
             int number_count;
             char kinds[64];
             RoleCheck checks[CHECKS_MAX];
             int check_count = 0;
             int bad = 0;
-            if (parse_numbers(tokens[0], numbers, ROLE_COUNT, &number_count)) {
+            if (parse_numbers(tokens[0], numbers, ROLES_MAX, &number_count)) {
                 report(path, line_number, -1, "bad numbers '%s'", tokens[0]);
                 bad = 1;
             }
@@ -569,10 +572,13 @@ static int load_roles(const char* path)
             }
             for (int k = 0; !bad && k < number_count; k++) {
                 int number = numbers[k];
-                if (number >= ROLE_COUNT) {
-                    report(path, line_number, number, "no such number in the program");
+                if (number >= ROLES_MAX) {
+                    report(path, line_number, number, "beyond %d: the catalogue has room for %d texts",
+                           ROLES_MAX - 1, ROLES_MAX);
                     break;
                 }
+                if (number + 1 > role_count)
+                    role_count = number + 1;
                 Role* role = &roles[number];
                 if (role->defined && std::strcmp(role->format, kinds) != 0) {
                     report(path, line_number, number,
@@ -602,7 +608,7 @@ static int load_roles(const char* path)
         }
         line = next;
     }
-    for (int number = 0; number < ROLE_COUNT; number++)
+    for (int number = 0; number < role_count; number++)
         if (!roles[number].defined)
             report(path, 0, number, "no role given");
     return error_count != faults;
@@ -828,8 +834,8 @@ static int load_source(const char* path)
             report(path, line_number, (int)number, "empty text: every number needs a text");
         line = next;
     }
-    if (text_count < ROLE_COUNT)
-        text_count = ROLE_COUNT;
+    if (text_count < role_count)
+        text_count = role_count;
     for (int number = 0; number < text_count; number++)
         if (!texts[number].present)
             report(path, 0, number, "missing: every number from 0 to %d needs a text", text_count - 1);
@@ -1036,7 +1042,7 @@ static void check_date_names(void)
 
 static void check_texts(void)
 {
-    for (int number = 0; number < ROLE_COUNT; number++) {
+    for (int number = 0; number < role_count; number++) {
         const Text* text = &texts[number];
         if (!text->present || text->length == 0)
             continue;
@@ -1046,7 +1052,7 @@ static void check_texts(void)
     }
     // Texts beyond the program's numbers are never shown.
     int yes = -1, no = -1;
-    for (int number = 0; number < ROLE_COUNT; number++) {
+    for (int number = 0; number < role_count; number++) {
         for (int c = 0; c < roles[number].check_count; c++) {
             if (roles[number].checks[c].kind == CHECK_YES)
                 yes = number;

@@ -1,0 +1,339 @@
+// /MIRTALON and /UNINSTALL through the real program, in game directories of
+// our own: what they print, what they leave on the disk (byte for byte), and
+// what they refuse to do.
+#include "e2e_util.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string EN = "ENGLISH.MSG";
+const std::string DE = "DEUTSCHE.MSG";
+const std::string ES = spanish_file;
+
+// Every file under the game's two program directories: relative path (with
+// its real case) and contents.
+using Tree = std::map<std::string, Bytes>;
+
+// A tree as text, one line per file with its size and a checksum, so that a
+// difference shows where it is.
+std::string listing(const Tree& t) {
+    std::string out;
+    for (const auto& [path, bytes] : t) {
+        uint32_t sum = 0;
+        for (uint8_t b : bytes) sum = sum * 31 + b;
+        out += path + " " + std::to_string(bytes.size()) + " " + std::to_string(sum) + "\n";
+    }
+    return out;
+}
+
+Bytes pattern(size_t size, uint32_t seed) {
+    Bytes b(size);
+    for (size_t i = 0; i < size; i++) {
+        seed = seed * 1103515245u + 12345u;
+        b[i] = (uint8_t)(seed >> 16);
+    }
+    return b;
+}
+
+std::string install_text(const std::string& file) {
+    std::string t = "\n" + message(file, 343) + "\n" + message(file, 344) + "\n\n";
+    for (int k = 345; k <= 348; k++) t += message(file, k) + "\n";
+    return t + "\n" + message(file, 297) + "\n";
+}
+
+std::string installed_text(const std::string& file) {
+    return "\n\n" + message(file, 396) + "\n" + message(file, 397) + "\n" + message(file, 398) + "\n";
+}
+
+std::string remove_text(const std::string& file) {
+    return "\n" + message(file, 298) + "\n";
+}
+
+std::string removed_text(const std::string& file) {
+    return "\n" + message(file, 399) + "\n" + message(file, 400) + "\n";
+}
+
+// One of our own lines: "\n<message>\n".
+template <typename... Args>
+std::string line(const std::string& file, int k, Args... args) {
+    return "\n" + formatted(file, k, args...) + "\n";
+}
+
+class Mirtalon : public GameDir {
+protected:
+    Bytes geoscape = pattern(40000, 1);
+    Bytes tactical = pattern(35000, 2);
+    Bytes geoscape_launcher = read_bytes(data_dir / "GEOSCAPE.EXE");
+    Bytes tactical_launcher = read_bytes(data_dir / "TACTICAL.EXE");
+    std::string ufoexe = "UFOEXE", ufo2exe = "UFO2EXE";
+
+    void SetUp() override {
+        GameDir::SetUp();
+        ASSERT_FALSE(geoscape_launcher.empty());
+        ASSERT_FALSE(tactical_launcher.empty());
+        add_config(EN);
+    }
+
+    // The game's two directories with their executables and a data file in
+    // each; names in upper case, or as the game was installed in lower case.
+    void add_game(bool lower_case = false) {
+        auto name = [lower_case](std::string n) {
+            if (lower_case)
+                for (char& c : n) c = (char)tolower((unsigned char)c);
+            return n;
+        };
+        ufoexe = name("UFOEXE");
+        ufo2exe = name("UFO2EXE");
+        fs::create_directories(dir / ufoexe);
+        fs::create_directories(dir / ufo2exe);
+        write_bytes(dir / ufoexe / name("GEOSCAPE.EXE"), geoscape);
+        write_bytes(dir / ufoexe / name("GEODATA.DAT"), pattern(300, 3));
+        write_bytes(dir / ufo2exe / name("TACTICAL.EXE"), tactical);
+        write_bytes(dir / ufo2exe / name("MAPS.DAT"), pattern(200, 4));
+    }
+
+    // The files as Mirtalon leaves them when it is installed.
+    Tree installed_tree() {
+        Tree t = tree();
+        t[ufoexe + "/GEOSCAPE.EXE"] = geoscape_launcher;
+        t[ufoexe + "/GEOSCAP.EXE"] = geoscape;
+        t[ufo2exe + "/TACTICAL.EXE"] = tactical_launcher;
+        t[ufo2exe + "/TACTIC.EXE"] = tactical;
+        return t;
+    }
+
+    void lay_out(const Tree& t) {
+        for (const char* d : {"UFOEXE", "UFO2EXE"}) fs::remove_all(dir / d);
+        for (const auto& [path, bytes] : t) {
+            fs::create_directories((dir / path).parent_path());
+            write_bytes(dir / path, bytes);
+        }
+    }
+
+    Tree tree() const {
+        Tree t;
+        for (const std::string& d : {ufoexe, ufo2exe}) {
+            if (!fs::exists(dir / d)) continue;
+            for (const auto& e : fs::directory_iterator(dir / d))
+                t[d + "/" + e.path().filename().string()] = read_bytes(e.path());
+        }
+        return t;
+    }
+
+    // The archive of the built members, leaving out `without` and putting
+    // `replaced` in place of a member of that name.
+    void set_archive(const std::string& without, const std::pair<std::string, Bytes>& replaced = {}) {
+        std::vector<std::pair<std::string, Bytes>> members;
+        for (const char* name : {"TRAZO.FNT", "I-BEAM.CUR", "KORVADEN.PCX", "STORES.DAT", "BASE.DAT",
+                                 "GEOSCAPE.EXE", "TACTICAL.EXE"}) {
+            if (name == without) continue;
+            if (name == replaced.first) members.push_back(replaced);
+            else members.push_back({name, read_bytes(data_dir / name)});
+        }
+        write_bytes(dir / "KORVADEN.PAK", pack_archive(members));
+    }
+};
+
+TEST_F(Mirtalon, InstallThenRemoveGivesTheGameBackByteForByte) {
+    add_game();
+    const Tree game = tree();
+    const Tree installed = installed_tree();
+    struct Case {
+        std::string language;
+        std::string install_keys, remove_keys;  // keys other than the two letters are ignored
+    };
+    const Case cases[] = {
+        {EN, "xq\x1by", "Y"},
+        {ES, "yqs", "aS"},
+        {DE, "sJ", "yj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        add_config(c.language == ES ? "ESPA\xA5OL.MSG" : c.language);
+        RunResult r = run({"/MIRTALON"}, "", c.install_keys);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, install_text(c.language) + installed_text(c.language));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(listing(tree()), listing(installed));
+
+        r = run({"/mirtalon"}, "", c.remove_keys);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, remove_text(c.language) + removed_text(c.language));
+        EXPECT_EQ(listing(tree()), listing(game));
+    }
+}
+
+TEST_F(Mirtalon, DecliningOrNoAnswerChangesNothing) {
+    add_game();
+    const Tree game = tree();
+    const Tree installed = installed_tree();
+    struct Case {
+        const char* what;
+        const Tree* start;
+        std::string keys;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"install declined", &game, "n", install_text(EN)},
+        {"install without an answer", &game, "", install_text(EN)},
+        {"remove declined", &installed, "xN", remove_text(EN)},
+        {"remove without an answer", &installed, "q", remove_text(EN)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lay_out(*c.start);
+        RunResult r = run({"/MIRTALON"}, "", c.keys);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(listing(tree()), listing(*c.start));
+    }
+}
+
+TEST_F(Mirtalon, UpTo32767BytesTheGeoscapeIsTheLauncher) {
+    add_game();
+    Tree t = installed_tree();
+    for (size_t size : {32767u, 32768u}) {
+        SCOPED_TRACE(size);
+        t[ufoexe + "/GEOSCAPE.EXE"] = pattern(size, 5);
+        lay_out(t);
+        RunResult r = run({"/MIRTALON"}, "", "n");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, size == 32767 ? remove_text(EN) : install_text(EN));
+        EXPECT_EQ(listing(tree()), listing(t));
+    }
+}
+
+TEST_F(Mirtalon, ALauncherMissingFromTheArchivePutsEverythingBack) {
+    add_game();
+    const Tree game = tree();
+    struct Case {
+        const char* what;
+        std::string without;
+        std::pair<std::string, Bytes> replaced;
+        const char* member;
+    };
+    const Case cases[] = {
+        {"no TACTICAL.EXE", "TACTICAL.EXE", {}, "TACTICAL.EXE"},
+        {"no GEOSCAPE.EXE", "GEOSCAPE.EXE", {}, "GEOSCAPE.EXE"},
+        // It would not be told from the game's own program afterwards.
+        {"a GEOSCAPE.EXE too long for a launcher", "", {"GEOSCAPE.EXE", pattern(32768, 6)}, "GEOSCAPE.EXE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_archive(c.without, c.replaced);
+        RunResult r = run({"/MIRTALON"}, "", "y");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, install_text(EN) + "\n" + formatted(EN, 143, c.member, "KORVADEN.PAK"));
+        EXPECT_EQ(listing(tree()), listing(game));
+    }
+}
+
+TEST_F(Mirtalon, RefusesWhatWouldLoseAGameExecutable) {
+    add_game();
+    const Tree game = tree();
+    const Tree installed = installed_tree();
+    struct Case {
+        const char* what;
+        Tree start;
+        std::string out;
+    };
+    Tree stale_geoscap = game, stale_tactic = game, no_tactical = game, no_geoscap = installed,
+         no_tactic = installed;
+    stale_geoscap["UFOEXE/GEOSCAP.EXE"] = pattern(100, 7);
+    stale_tactic["UFO2EXE/TACTIC.EXE"] = pattern(100, 8);
+    no_tactical.erase("UFO2EXE/TACTICAL.EXE");
+    no_geoscap.erase("UFOEXE/GEOSCAP.EXE");
+    no_tactic.erase("UFO2EXE/TACTIC.EXE");
+    const Case cases[] = {
+        {"a GEOSCAP.EXE before the install", stale_geoscap,
+         install_text(EN) + line(EN, 445, "UFOEXE\\GEOSCAP.EXE")},
+        {"a TACTIC.EXE before the install", stale_tactic, install_text(EN) + line(EN, 445, "UFO2EXE\\TACTIC.EXE")},
+        {"removal without GEOSCAP.EXE", no_geoscap, remove_text(EN) + line(EN, 446, "UFOEXE\\GEOSCAP.EXE")},
+        {"removal without TACTIC.EXE", no_tactic, remove_text(EN) + line(EN, 446, "UFO2EXE\\TACTIC.EXE")},
+        // The first half is done, and undone when the second cannot start.
+        {"no TACTICAL.EXE to keep", no_tactical,
+         install_text(EN) + line(EN, 447, "UFO2EXE\\TACTICAL.EXE", "UFO2EXE\\TACTIC.EXE") + message(EN, 449) +
+             "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lay_out(c.start);
+        RunResult r = run({"/MIRTALON"}, "", "y");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(listing(tree()), listing(c.start));
+    }
+}
+
+TEST_F(Mirtalon, AGameInLowerCaseKeepsItsNames) {
+    add_game(true);
+    const Tree game = tree();
+    RunResult r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, install_text(EN) + installed_text(EN));
+    Tree installed = game;
+    installed["ufoexe/geoscape.exe"] = geoscape_launcher;
+    installed["ufoexe/geoscap.exe"] = geoscape;
+    installed["ufo2exe/tactical.exe"] = tactical_launcher;
+    installed["ufo2exe/tactic.exe"] = tactical;
+    EXPECT_EQ(listing(tree()), listing(installed));
+
+    r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, remove_text(EN) + removed_text(EN));
+    EXPECT_EQ(listing(tree()), listing(game));
+}
+
+// ---------------------------------------------------------------------------
+// /UNINSTALL
+// ---------------------------------------------------------------------------
+
+class Uninstall : public Mirtalon {
+protected:
+    // Everything in the directory, recursively, by relative path.
+    std::vector<std::string> all_files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(Uninstall, DeletesTheProgramsFilesAndKeepsTheGames) {
+    add_game();
+    add_slot(1, "First", 1, 2, 1999, 10, 0);
+    fs::create_directories(dir / "KORBAK");
+    write_text(dir / "KORBAK" / "SOLDIER.001", "backup");
+    write_text(dir / "README.TXT", "read me");
+    write_text(dir / "leeme.txt", "l\xC3\xA9" "ame");  // any case is the program's file
+    fs::copy_file(KOR_PROGRAM, dir / "korvaden");
+    const std::vector<std::string> kept = {
+        "GAME_1/SAVEINFO.DAT", "KORBAK/SOLDIER.001", "KORVADEN.CFG", "UFO2EXE/MAPS.DAT",
+        "UFO2EXE/TACTICAL.EXE", "UFOEXE/GEODATA.DAT", "UFOEXE/GEOSCAPE.EXE"};
+    const std::vector<std::string> everything = all_files();
+
+    program = (dir / "korvaden").string();
+    RunResult r = run({"/UNINSTALL"}, "", "yxn");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, message(EN, 284) + closing(EN));
+    EXPECT_EQ(all_files(), everything);
+
+    r = run({"/UNINSTALL"}, "", "yxS");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, message(EN, 284) + "\n" + message(EN, 285) + "\n\n" + message(EN, 286) + "\n" +
+                         message(EN, 287) + "\n" + message(EN, 288) + "\n" + closing(EN));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(all_files(), kept);
+    EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config_text(EN));
+}
+
+TEST_F(Uninstall, LeavesAProgramThatLiesElsewhere) {
+    RunResult r = run({"/uninstall"}, "", "s");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, message(EN, 284) + "\n" + message(EN, 285) + "\n" + message(EN, 452) + "\n\n" +
+                         message(EN, 286) + "\n" + message(EN, 287) + "\n" + message(EN, 288) + "\n" + closing(EN));
+    EXPECT_EQ(all_files(), std::vector<std::string>{"KORVADEN.CFG"});
+    EXPECT_TRUE(fs::exists(KOR_PROGRAM));
+}
+
+}  // namespace
