@@ -304,6 +304,9 @@ TEST_F(SoldierEditor, AGameWithoutSoldiersOrWithoutTheFileDoesNotOpen) {
     Shot none = shot("none");
     ASSERT_TRUE(none.ok);
     EXPECT_EQ(none.at(300, 195), TITLE_BAR);
+    // Two lines: the path, then that the game has no soldiers.
+    EXPECT_GT(none.count(BLACK, 203, 225, 437, 239), 0);
+    EXPECT_GT(none.count(BLACK, 203, 240, 437, 254), 0);
 
     fs::remove(soldier_path());
     edit("move 5 440\nwait 2\nshot missing\n" + click(320, 270));
