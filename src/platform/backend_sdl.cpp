@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/host.h"
@@ -214,11 +215,35 @@ void handle_event(const SDL_Event& ev) {
     }
 }
 
+// SDL falls back to drivers that draw into memory when no display answers
+// (no X server, no Wayland, a terminal over ssh): a window there can never
+// be seen nor get input. Such a driver is taken only when the user named
+// it in SDL_VIDEODRIVER (a list of names, separated by commas).
+bool driver_has_a_screen(const char* driver) {
+    if (!driver) return false;
+    if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0) return true;
+    const char* named = getenv("SDL_VIDEODRIVER");
+    if (!named) return false;
+    size_t length = strlen(driver);
+    for (const char* p = named; *p;) {
+        const char* end = strchr(p, ',');
+        size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n == length && SDL_strncasecmp(p, driver, n) == 0) return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
 int sdl_open_display(void) {
     if (!video_started) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+        if (!driver_has_a_screen(SDL_GetCurrentVideoDriver())) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return 1;
+        }
         video_started = 1;
     }
     int scale = 1;

@@ -34,6 +34,8 @@ int empty_polls;
 // A press the program has not read yet: a click whose press and release
 // both came in between two reads still shows as held once.
 int unread_press;
+// The last read took such a press (a peek until the next read sees it too).
+int read_took_press;
 int display_open;
 
 // BIOS keystroke buffer: 16 slots, 15 usable.
@@ -114,6 +116,7 @@ int mouse_driver_reset(void) {
     }
     host_mouse = HostMouse{};
     unread_press = 0;
+    read_took_press = 0;
     host_mouse.present = 1;
     host_mouse.hidden = 1;
     host_mouse.x = 320;
@@ -141,7 +144,15 @@ void mouse_driver_read(int16_t* x, int16_t* y, uint16_t* buttons) {
     *x = (int16_t)host_mouse.x;
     *y = (int16_t)host_mouse.y;
     *buttons = (uint16_t)(host_mouse.buttons | unread_press);
+    read_took_press = unread_press;
     unread_press = 0;
+}
+
+void mouse_driver_peek(int16_t* x, int16_t* y, uint16_t* buttons) {
+    poll_host();
+    *x = (int16_t)host_mouse.x;
+    *y = (int16_t)host_mouse.y;
+    *buttons = (uint16_t)(host_mouse.buttons | unread_press | read_took_press);
 }
 
 void mouse_driver_limit_x(int16_t min_x, int16_t max_x) {

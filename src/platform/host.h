@@ -93,7 +93,8 @@ void civil_from_days(long days, int* year, int* month, int* day);
 long days_from_civil(int year, int month, int day);
 
 // Chooses the backend from the environment (KORVADEN_SCRIPT selects the
-// scripted one); 0 ok, otherwise a line has been printed on standard error.
+// scripted one); 0 ok, otherwise a line has been printed on standard error
+// and the program ends with exit code 98.
 int start_host(void);
 // Reads and checks the script; 0 ok.
 int load_script(const char* path);
