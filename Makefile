@@ -4,7 +4,7 @@
 #   make test   build, then run the whole test suite
 #   make test SANITIZE=1   the same, built with ASan and UBSan in build-san/
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-san
@@ -48,6 +48,7 @@ test: all
 
 bench: all
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+	@echo "== bench/window_cpu.sh"; bench/window_cpu.sh $(BUILD)/korvaden $(BUILD)/demo
 
 clean:
 	rm -rf build build-san
