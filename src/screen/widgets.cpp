@@ -262,11 +262,15 @@ void draw_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t 
     draw_text_box(digits, x1, y1, x2, y2);
 }
 
-void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void draw_centred_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int16_t saved = text_align;
     text_align = 2;
-    draw_number_box((int16_t)(value & 255), x1, y1, x2, y2);
+    draw_number_box(value, x1, y1, x2, y2);
     text_align = saved;
+}
+
+void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    draw_centred_number_box((int16_t)(value & 255), x1, y1, x2, y2);
 }
 
 void draw_vscrollbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t position, int16_t length) {

@@ -29,6 +29,10 @@ int16_t track_picture_button(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 int16_t draw_titled_panel(const char* title, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_text_box(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// draw_number_box with the number centred (text_align 2 while it draws,
+// then put back).
+void draw_centred_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// The same for the low 8 bits of value.
 void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_vscrollbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t position, int16_t length);
 // A button of a modal box: its label's rectangle, and the rectangle (both
