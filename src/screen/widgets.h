@@ -21,8 +21,13 @@ int16_t draw_button_down(const char* text, int16_t x1, int16_t y1, int16_t x2, i
 void press_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void release_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Press tracking, called once the mouse button has gone down on the button:
+// Waits until the mouse button is let go. The light poll runs meanwhile, so
+// the arrow keys still move the pointer and the window's close button ends
+// the program; Ctrl held does not count as the button here.
+void wait_for_release(void);
 // 1 released inside, 0 released outside. track_button keeps the light poll
-// running meanwhile; track_picture_button does not poll.
+// running meanwhile; track_picture_button does not poll, but the window's
+// close button ends the program there too.
 int16_t track_button(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 int16_t track_picture_button(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // 0, or -1 when the title does not fit.
