@@ -342,6 +342,29 @@ TEST_F(BaseEditor, NameTypedKeptToFourteenCharactersAndEscBringsItBack) {
     expect_edited(r, named(2, "Oslo"), crafts);
 }
 
+// The status line over the grid: a facility's palette hint, the hangar's
+// for each of its quarters, nothing over an empty cell; a value that is no
+// facility (20, the empty picture's kind, is never stored; 200) keeps the
+// hint shown before.
+TEST_F(BaseEditor, CellHintsFollowTheFacilityUnderThePointer) {
+    Bytes b = bases;
+    cell_byte(b, 0, GRID + 3) = 20;
+    cell_byte(b, 0, GRID + 4) = 200;
+    cell_byte(b, 0, GRID + 11) = 6;
+    add_game(1, "First game", b, crafts);
+    const std::pair<int, int> path[] = {{0, 208}, {3, 208}, {25, 215}, {4, 215}, {14, 224}, {21, 224},
+                                        {5, -1},  {3, -1},  {11, 216}, {10, 213}, {2, 211}};
+    std::string steps;
+    for (size_t i = 0; i < std::size(path); i++)
+        steps += "move " + cell_point(path[i].first) + "\nwait 2\nshot h" + std::to_string(i) + "\n";
+    RunResult r = edit(steps + "click " + CANCEL);
+    expect_edited(r, b, crafts);
+    for (size_t i = 0; i < std::size(path); i++) {
+        SCOPED_TRACE("cell " + std::to_string(path[i].first));
+        expect_hint(shot("h" + std::to_string(i)), EN, path[i].second);
+    }
+}
+
 TEST_F(BaseEditor, TabsSwitchBasesAndMissingBasesDoNothing) {
     // Tab 2 (base 1): a workshop on its cell 1 and a step of its left
     // counter. Tab 5 (record 4 unused) and tab 6 (record 5 named after the
