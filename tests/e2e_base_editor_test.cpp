@@ -516,14 +516,19 @@ TEST_F(BaseEditor, PasteWithAnEmptyClipboardDoesNothing) {
 }
 
 TEST_F(BaseEditor, SettingsFromThePanelRedrawTheEditorInTheNewLanguage) {
-    RunResult r = edit("click " + TOGGLE + "\nwait 2\nclick " + option_point(5) + "\nwait 2\nshot settings\nclick 300 295"
-                       "\nwait 2\nmove " + AWAY + "\nwait 2\nshot back\nclick " + palette_point(2) + "\nclick " +
-                       cell_point(3) + "\nclick " + CONFIRM);
+    // The laboratory chosen on the palette before; after the settings the
+    // options panel is still shown, so a click where the access lift's
+    // button was selects nothing, and the grid still takes the laboratory.
+    RunResult r = edit("click " + palette_point(2) + "\nclick " + TOGGLE + "\nwait 2\nclick " + option_point(5) +
+                       "\nwait 2\nshot settings\nclick 300 295\nwait 2\nmove " + AWAY + "\nwait 2\nshot back\nclick " +
+                       palette_point(0) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing("DEUTSCHE.MSG"));
     EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config_text("DEUTSCHE.MSG"));
-    // The options panel is still shown: the palette click placed nothing.
-    expect_game(1, bases, crafts);
+    Bytes b = bases;
+    cell_byte(b, 0, GRID + 3) = 2;
+    cell_byte(b, 0, DAYS + 3) = 0;
+    expect_game(1, b, crafts);
     EXPECT_EQ(shot("settings").at(150, 170), BLACK);  // the Spanish button
     Shot back = shot("back");
     EXPECT_EQ(back.at(318, 160), FACE);               // no palette button there
