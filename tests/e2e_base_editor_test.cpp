@@ -596,13 +596,14 @@ TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
     b[0] = 0;
     add_game(1, "First game", b, crafts);
     RunResult r = edit("move " + AWAY + "\nwait 2\nshot grey\nmove " + tab_point(0) + "\nwait 2\nshot tab\nclick " +
-                       tab_point(0) + "\nwait 2\nclick " +
+                       tab_point(0) + "\nwait 2\nshot again\nclick " +
                        palette_point(4) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
     Bytes expected = b;
     expected[GRID + 3] = 4;
     expected[DAYS + 3] = 0;
     expect_edited(r, expected, crafts);
     expect_hint(shot("tab"), EN, 206);
+    EXPECT_EQ(shot("again").at(371, 134), 8);  // the tab clicked again stays pressed
     Shot s = shot("grey");
     int grey = 0;
     for (int y = 135; y <= 151; y++)
@@ -611,19 +612,31 @@ TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
 }
 
 TEST_F(BaseEditor, GridAnimatesWhileTheNameIsTyped) {
-    // The small radar (cell 9) turns while the name field is open.
+    // The small radar (cell 9) turns while the name field or a counter's
+    // field is open, and while a counter's button is held.
     BaseTable table;
-    std::string steps = "click " + NAME + "\nwait 3\n";
-    for (int i = 0; i < 8; i++) steps += "shot t" + std::to_string(i) + "\ntype x\nwait 10\n";
-    RunResult r = edit(steps + "key Esc\nwait 2\nclick " + CANCEL);
-    expect_edited(r, bases, crafts);
-    std::set<int> frames;
-    for (int i = 0; i < 8; i++) {
-        int f = table.frame_shown(shot("t" + std::to_string(i)), 9, 4);
-        EXPECT_GE(f, 0) << i;
-        frames.insert(f);
+    struct Case {
+        std::string open, each, close;
+    };
+    const Case cases[] = {
+        {"click " + NAME + "\nwait 3\n", "type x\n", "key Esc\n"},
+        {"click " + LEFT_BOX + "\nwait 3\n", "type 1\n", "key Esc\n"},
+        {"move " + RIGHT_PLUS + "\nwait 1\nctrl down\n", "", "ctrl up\nwait 2\nclick " + RIGHT_MINUS + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        std::string steps = c.open;
+        for (int i = 0; i < 8; i++) steps += "shot t" + std::to_string(i) + "\n" + c.each + "wait 10\n";
+        RunResult r = edit(steps + c.close + "wait 2\nclick " + CANCEL);
+        expect_edited(r, bases, crafts);
+        std::set<int> frames;
+        for (int i = 0; i < 8; i++) {
+            int f = table.frame_shown(shot("t" + std::to_string(i)), 9, 4);
+            EXPECT_GE(f, 0) << i;
+            frames.insert(f);
+        }
+        EXPECT_EQ(frames.size(), table.frames[4].size());
     }
-    EXPECT_EQ(frames.size(), table.frames[4].size());
 }
 
 TEST_F(BaseEditor, FilesThatCannotBeReadKeepTheWindowClosed) {
