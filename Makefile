@@ -6,7 +6,7 @@
 #   make fuzz   the fuzz targets of fuzz/ (clang, build-fuzz/), FUZZ_SECONDS each
 #   make soak   long random sessions over every screen (build-san/), SEEDS of them
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox clang
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-san
@@ -54,6 +54,7 @@ test: all
 
 bench: all
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+	@echo "== bench/window_cpu.sh"; bench/window_cpu.sh $(BUILD)/korvaden $(BUILD)/demo
 
 # The fuzz build is one of its own, with clang; the runs keep their corpora
 # in $(FUZZ_BUILD)/fuzz/corpus/ from one run to the next.

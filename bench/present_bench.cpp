@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/host.h"
@@ -67,6 +68,34 @@ void BM_ChangeCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeCheck);
 
+// The main menu's area (x 100 to 539, rows 100 to 379) into the save area
+// and back, as the menu keeps and restores it, against a memcpy of as many
+// plane bytes (56 bytes a row, 280 rows, four planes, both ways).
+void BM_MenuAreaSaveAndRestore(benchmark::State& state) {
+    prepare_screen();
+    for (auto _ : state) {
+        clip_y2 = 818;
+        copy_block_aligned(100, 100, 100, 500, 440, 280);
+        copy_block_aligned(100, 500, 100, 100, 440, 280);
+        clip_y2 = 479;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * 2 * 56 * 280 * 4);
+}
+BENCHMARK(BM_MenuAreaSaveAndRestore);
+
+void BM_MemcpyMenuAreaBytes(benchmark::State& state) {
+    std::vector<uint8_t> in(2 * 56 * 280 * 4, 0x5A), out(in.size());
+    for (auto _ : state) {
+        memcpy(out.data(), in.data(), in.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)in.size());
+}
+BENCHMARK(BM_MemcpyMenuAreaBytes);
+
+// The whole width of the save area copied in one go.
 void BM_SaveAreaCopy(benchmark::State& state) {
     prepare_screen();
     for (auto _ : state) {
@@ -75,8 +104,30 @@ void BM_SaveAreaCopy(benchmark::State& state) {
         clip_y2 = 479;
         benchmark::ClobberMemory();
     }
+    state.SetBytesProcessed((int64_t)state.iterations() * 80 * 290 * 4);
 }
 BENCHMARK(BM_SaveAreaCopy);
+
+// What a moving pointer costs to present: its old and new squares found
+// and expanded, nothing else.
+void BM_PresentPointerMove(benchmark::State& state) {
+    prepare_screen();
+    std::vector<uint32_t> out(640 * 480);
+    uint32_t argb[16];
+    for (int i = 0; i < 16; i++) argb[i] = 0xFF000000u | (uint32_t)i * 0x101010u;
+    int16_t x = 100;
+    take_screen_changes(&*std::make_unique<ScreenChanges>());
+    for (auto _ : state) {
+        x = (int16_t)(x == 100 ? 104 : 100);
+        move_pointer(x, 200);
+        ScreenChanges changes;
+        take_screen_changes(&changes);
+        for (int i = 0; i < changes.count; i++) expand_screen_rect_argb(out.data(), 640, argb, changes.rects[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PresentPointerMove);
 
 }  // namespace
 

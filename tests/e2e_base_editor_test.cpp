@@ -530,10 +530,56 @@ TEST_F(BaseEditor, GridWithDaysAndOptionsPanelWithMarks) {
             << l.days;
         EXPECT_GT(grid.count(BLACK, l.cx - half, l.top, l.cx + 1 + half, l.top + 10), 0) << l.days;
     }
-    // A cell without days shows its picture alone.
+    // Every cell without a label shows a picture of its kind at its place.
     BaseTable table;
-    EXPECT_GE(table.frame_shown(grid, 0, 0), 0);
-    EXPECT_GE(table.frame_shown(grid, 1, 1), 0);
+    for (int c = 0; c < 36; c++) {
+        int kind = bases[GRID + c] == EMPTY ? 20 : bases[GRID + c];
+        bool labelled = c == 2 || c == 7 || c == 14 || c == 15 || c == 20 || c == 21;
+        if (!labelled) {
+            EXPECT_GE(table.frame_shown(grid, c, kind), 0) << "cell " << c;
+        }
+    }
+}
+
+// The marks of finishing and of one day left belong to base 0: another
+// tab wipes them at once, and a confirm on another base forgets them; the
+// other marks stay.
+TEST_F(BaseEditor, DayMarksGoWithAnotherBase) {
+    RunResult r = edit("click " + TOGGLE + "\nwait 2\nclick " + option_point(0) + "\nwait 100\nclick " +
+                       option_point(3) + "\nwait 100\nclick " + tab_point(2) + "\nmove " + AWAY +
+                       "\nwait 2\nshot switched\nclick " + CONFIRM + "\nwait 2\nclick 319 300\nwait 2\nclick " +
+                       TOGGLE + "\nmove " + AWAY + "\nwait 2\nshot reopened\nclick " + CANCEL);
+    Bytes b = bases;
+    for (int c = 0; c < 36; c++)
+        if (b[GRID + c] != EMPTY) b[DAYS + c] = 0;
+    expect_edited(r, b, crafts);
+    for (const char* name : {"switched", "reopened"}) {
+        Shot s = shot(name);
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ(s.count(FACE, 515, 173, 529, 189), 15 * 17) << name;
+        EXPECT_GT(s.count(BLACK, 515, 248, 529, 263), 0) << name;  // the copy's mark stays
+    }
+}
+
+// With no base at all (record 0 unnamed) every tab is greyed; tab 1 still
+// shows its hint and its grid can be edited.
+TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
+    Bytes b = bases;
+    b[0] = 0;
+    add_game(1, "First game", b, crafts);
+    RunResult r = edit("move " + AWAY + "\nwait 2\nshot grey\nmove " + tab_point(0) + "\nwait 2\nshot tab\nclick " +
+                       tab_point(0) + "\nwait 2\nclick " +
+                       palette_point(4) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
+    Bytes expected = b;
+    expected[GRID + 3] = 4;
+    expected[DAYS + 3] = 0;
+    expect_edited(r, expected, crafts);
+    expect_hint(shot("tab"), EN, 206);
+    Shot s = shot("grey");
+    int grey = 0;
+    for (int y = 135; y <= 151; y++)
+        for (int x = 371; x <= 388; x++) grey += (x + y) % 2 == 1 && s.at(x, y) == FACE;
+    EXPECT_EQ(grey, 18 * 17 / 2);
 }
 
 TEST_F(BaseEditor, GridAnimatesWhileTheNameIsTyped) {

@@ -48,19 +48,28 @@ TEST_F(Console, OptionsPrintTheirTextsAndEndWithTheirCodes) {
     add_slot(3, "Third", 3, 4, 1999, 9, 5);
     add_slot(5, "Too long", 1, 1, 1999, 0, 0, 1025);
     const std::string es = spanish_file;
-    const std::string over_range = "\n" + message(es, 282) + "\n";
-    const std::string unreadable_4 = "\n" + formatted(es, 283, 4, 4) + "\n";
-    const std::string unreadable_10 = "\n" + formatted(es, 283, 10, 10) + "\n";
+    // Every wait of a catalogue message ends with the "press a key" line.
+    const std::string press = message(es, 439) + "\n";
+    const std::string over_range = "\n" + message(es, 282) + "\n" + press;
+    const std::string unreadable_4 = "\n" + formatted(es, 283, 4, 4) + "\n" + press;
+    const std::string unreadable_10 = "\n" + formatted(es, 283, 10, 10) + "\n" + press;
     std::string too_long_5 = message(es, 147);
     for (size_t p; (p = too_long_5.find('\r')) != std::string::npos;) too_long_5[p] = '\n';
     char buffer[256];
     snprintf(buffer, sizeof buffer, too_long_5.c_str(), "GAME_5\\SAVEINFO.DAT", 1025L);
-    too_long_5 = "\n" + std::string(buffer) + "\n" + formatted(es, 283, 5, 5) + "\n";
+    too_long_5 = "\n" + std::string(buffer) + "\n" + formatted(es, 283, 5, 5) + "\n" + press;
     const std::string long_word(40, 'X');
     const std::string long_language(36, 'E');
 
     const OptionCase cases[] = {
         {"help", {"/HELP"}, "", usage, 1, ""},
+        {"--help, as Linux programs have it", {"--help"}, "", usage, 1, ""},
+        {"-h", {"-h"}, "", usage, 1, ""},
+        {"--help before anything else happens", {"/LANGUAGE", "english", "/LOAD", "11", "--help"}, "", usage, 1,
+         ""},
+        {"--version", {"--version"}, "", "KORVADEN version 2.30\n", 0, ""},
+        {"--version before anything else happens", {"/LOAD", "11", "--version"}, "", "KORVADEN version 2.30\n",
+         0, ""},
         {"h in lower case", {"/h"}, "", usage, 1, ""},
         {"question mark", {"/?"}, "", usage, 1, ""},
         {"help first: nothing after it happens", {"/HELP", "/LANGUAGE", "english"}, "", usage, 1, ""},
@@ -117,7 +126,7 @@ TEST_F(Console, ConfigurationThatCannotBeWrittenIsToldOnTheConsole) {
     fs::create_directory(dir / "KORVADEN.CFG");  // in the way of the file
     RunResult r = run({"/LANGUAGE", "english", "/HELP"}, "", "k");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\n" + formatted(EN, 83, "KORVADEN.CFG") + "\n" + usage);
+    EXPECT_EQ(r.out, "\n" + formatted(EN, 83, "KORVADEN.CFG") + "\n" + message(EN, 439) + "\n" + usage);
     EXPECT_TRUE(fs::is_directory(dir / "KORVADEN.CFG"));
     EXPECT_TRUE(fs::is_empty(dir / "KORVADEN.CFG"));
 }
@@ -146,14 +155,14 @@ TEST_F(Console, MessagesWithMorePlaceholdersThanTextsStayEmpty) {
     fs::remove(dir / "KORVADEN.PAK");
     RunResult r = run({}, "");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "open KORVADEN.PAK and ");
+    EXPECT_EQ(r.out, "open KORVADEN.PAK and \n");
     write_bytes(dir / "KORVADEN.PAK", archive);
 
     fs::remove(dir / "KORVADEN.CFG");
     fs::create_directory(dir / "KORVADEN.CFG");  // in the way of the file
     r = run({"/LANGUAGE", "edited", "/HELP"}, "", "k");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\ncreate KORVADEN.CFG and \n" + usage);
+    EXPECT_EQ(r.out, "\ncreate KORVADEN.CFG and \n" + message(EN, 439) + "\n" + usage);
 }
 
 TEST_F(Console, StartUpFailuresEndWithTheirCodes) {
@@ -173,7 +182,7 @@ TEST_F(Console, StartUpFailuresEndWithTheirCodes) {
     const FailureCase cases[] = {
         {"no mouse driver", {"KORVADEN_MOUSE=none"}, {}, false, "",
          "\n" + message(es, 0) + "\n" + message(es, 1) + "\n", 1},
-        {"no archive", {}, {}, true, "", formatted(es, 80, "KORVADEN.PAK"), 1},
+        {"no archive: the line ends", {}, {}, true, "", formatted(es, 80, "KORVADEN.PAK") + "\n", 1},
         {"no font in the archive", {}, archive_of_members("TRAZO.FNT"), false, "",
          formatted(es, 143, "TRAZO.FNT", "KORVADEN.PAK"), 2},
         {"font with a wrong signature", {}, archive_of_members("", {"TRAZO.FNT", bad_font}), false, "",

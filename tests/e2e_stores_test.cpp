@@ -196,38 +196,51 @@ TEST_F(Stores, ScrollingToTheEndAndBackWithTheArrows) {
 }
 
 TEST_F(Stores, EachArrowClickSlidesTheListOneRowInThreeSteps) {
-    // One click: the list moves up 8 pixels in each of three frames, then
-    // stands; the thumb moves down one pixel.
-    std::string shots;
-    for (int f = 1; f < 6; f++) shots += "shot slide" + std::to_string(f) + "\nwait 1\n";
-    RunResult r = play(std::string(OPEN) + "\nmove 520 338\nwait 40\nshot before\npress\nshot slide0\nrelease\n" +
-                       shots + "wait 2\n" + CANCEL);
-    EXPECT_EQ(r.code, 1);
-    expect_files();
-    Shot before = shot("before");
-    ASSERT_TRUE(before.ok);
-    std::vector<int> moved;  // by how many steps each frame's list has moved
-    for (int f = 0; f < 6; f++) {
-        Shot s = shot("slide" + std::to_string(f));
-        ASSERT_TRUE(s.ok);
-        int found = -1;
-        for (int n = 0; n <= 3 && found < 0; n++) {
-            if (s.crop(161, 158, 490, 319 - 8 * n) == before.crop(161, 158 + 8 * n, 490, 319)) found = n;
+    // One click: the list moves 8 pixels in each of three frames, then
+    // stands; the thumb moves by one pixel. Up is tried one row down the
+    // list (after a click on the down arrow).
+    struct Case {
+        const char* name;
+        const char* before;  // from the opening
+        int arrow_y, direction;  // direction +1: the rows move up
+        int thumb_before, thumb_after;
+    } cases[] = {{"down", "", 338, 1, 185, 186}, {"up", "click 520 338\nwait 10\n", 170, -1, 186, 185}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shots;
+        for (int f = 1; f < 6; f++) shots += "shot slide" + std::to_string(f) + "\nwait 1\n";
+        RunResult r = play(std::string(OPEN) + "\n" + c.before + "move 520 " + std::to_string(c.arrow_y) +
+                           "\nwait 40\nshot before\npress\nshot slide0\nrelease\n" + shots + "wait 2\n" + CANCEL);
+        EXPECT_EQ(r.code, 1);
+        expect_files();
+        Shot before = shot("before");
+        ASSERT_TRUE(before.ok);
+        std::vector<int> moved;  // by how many steps each frame's list has moved
+        for (int f = 0; f < 6; f++) {
+            Shot s = shot("slide" + std::to_string(f));
+            ASSERT_TRUE(s.ok);
+            int found = -1;
+            for (int n = 0; n <= 3 && found < 0; n++) {
+                bool same = c.direction > 0
+                                ? s.crop(161, 158, 490, 319 - 8 * n) == before.crop(161, 158 + 8 * n, 490, 319)
+                                : s.crop(161, 166 + 8 * n, 490, 351) == before.crop(161, 166, 490, 351 - 8 * n);
+                if (same) found = n;
+            }
+            moved.push_back(found);
         }
-        moved.push_back(found);
+        // The shots come at frame boundaries: the press is read, then one
+        // step per retrace.
+        std::vector<int> steps(moved.begin(), moved.end());
+        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+        EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3})) << "a slide of 8 pixels a frame, three times";
+        EXPECT_EQ(moved.back(), 3);
+        EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), 1);
+        EXPECT_EQ(std::count(moved.begin(), moved.end(), 2), 1);
+        Shot after = shot("slide5");
+        EXPECT_EQ(before.at(520, c.thumb_before), 15) << "the thumb's top edge";
+        EXPECT_EQ(after.at(520, c.thumb_before), 7) << "the thumb moves by one";
+        EXPECT_EQ(after.at(520, c.thumb_after), 15);
     }
-    // The shots come at frame boundaries: the press is read, then one step
-    // per retrace.
-    std::vector<int> steps(moved.begin(), moved.end());
-    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3})) << "a slide of 8 pixels a frame, three times";
-    EXPECT_EQ(moved.back(), 3);
-    EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), 1);
-    EXPECT_EQ(std::count(moved.begin(), moved.end(), 2), 1);
-    Shot after = shot("slide5");
-    EXPECT_EQ(before.at(520, 185), 15) << "the thumb's top edge";
-    EXPECT_EQ(after.at(520, 185), 7) << "the thumb moves down by one";
-    EXPECT_EQ(after.at(520, 186), 15);
 }
 
 TEST_F(Stores, TheThumbDraggedShowsOnlyListedItems) {
@@ -359,7 +372,8 @@ TEST_F(Stores, AFailedSaveIsShownAndTheEditsStay) {
     RunResult r = play(std::string(OPEN) + "\n" + click_plus(0) + "\nmove 5 440\nwait 30\nshot edited\n" + CONFIRM +
                        "\nwait 2\nshot refused\nclick 320 270\nwait 3\nmove 5 440\nwait 30\nshot again\n" + CANCEL);
     EXPECT_EQ(r.code, 1);
-    expect_message_box(shot("refused"), formatted(EN, 83, "GAME_1\\BASE.DAT"));
+    // A file nobody may write is told as read-only.
+    expect_message_box(shot("refused"), formatted(EN, 441, "GAME_1\\BASE.DAT"));
     // The window is drawn again, with the edited quantity.
     EXPECT_EQ(shot("again").crop(100, 100, 539, 379), shot("edited").crop(100, 100, 539, 379));
     expect_files();

@@ -264,19 +264,23 @@ protected:
             for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
             return q + "'";
         };
-        std::string command = "cd " + quote(dir.string()) + " && env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" +
-                              quote(clock);
+        std::string command = "env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" + quote(clock);
         for (const std::string& e : env) command += " " + quote(e);
         command += " timeout 60 " + quote(program);
         for (const std::string& a : args) command += " " + quote(a);
-        command += " < stdin.txt > stdout.txt 2> stderr.txt";
-        int status = std::system(command.c_str());
+        RunResult r = run_shell(command + " < stdin.txt");
+        fs::remove(dir / "script.txt");
+        fs::remove(dir / "stdin.txt");
+        return r;
+    }
+
+    // Runs a shell command in the game directory; its exit code and output.
+    RunResult run_shell(const std::string& command) {
+        int status = std::system(("cd '" + dir.string() + "' && " + command + " > stdout.txt 2> stderr.txt").c_str());
         RunResult r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = read_text(dir / "stdout.txt");
         r.err = read_text(dir / "stderr.txt");
-        fs::remove(dir / "script.txt");
-        fs::remove(dir / "stdin.txt");
         fs::remove(dir / "stdout.txt");
         fs::remove(dir / "stderr.txt");
         return r;

@@ -129,12 +129,15 @@ TEST_F(EventsTest, EscTheCloseBoxAndTheWindowEndTheProgram) {
             poll();
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
-        {
-            host_request_close();
-            poll();
-        },
-        testing::ExitedWithCode(1), "");
+    // The window's close button, in both polls: every loop ends on it.
+    for (bool light : {false, true}) {
+        EXPECT_EXIT(
+            {
+                host_request_close();
+                poll(light);
+            },
+            testing::ExitedWithCode(1), "");
+    }
     // A press on the close box let go outside it goes on.
     draw_label("\xBA", 103, 103, 119, 119);
     host_mouse_motion(110, 110);
@@ -144,6 +147,56 @@ TEST_F(EventsTest, EscTheCloseBoxAndTheWindowEndTheProgram) {
     poll();
     EXPECT_EQ(next_step, steps.size());
     EXPECT_EQ(pixel_at(104, 104), 15) << "the close box is raised again";
+}
+
+// A backend whose input comes as taps: press and release together in one
+// pump, the pump number tap_at of the run (counted from 1).
+int pumps;
+int tap_at;
+int tap_x, tap_y;
+void tap_pump(void) {
+    if (++pumps != tap_at) return;
+    host_mouse_motion(tap_x, tap_y);
+    host_mouse_buttons(1);
+    host_mouse_buttons(0);
+}
+const HostBackend tap_backend = {
+    "taps", open_display_ok, nothing, tap_pump, advance, advance, pointer_moved, clock, nothing,
+};
+
+// A tap counts exactly once wherever it lands in a pass of a screen loop
+// (the loop's read, the poll's keyboard looks, the close box's look): the
+// screen sees it once, and a tap on the close box ends the program.
+TEST_F(EventsTest, TapsCountOnceAtEveryPhaseOfALoopPass) {
+    draw_label("\xBA", 103, 103, 119, 119);
+    host = &tap_backend;
+    for (bool light : {false, true}) {
+        for (tap_at = 1; tap_at <= 8; tap_at++) {
+            SCOPED_TRACE(testing::Message() << "tap at pump " << tap_at << (light ? " light" : ""));
+            pumps = 0;
+            tap_x = 300, tap_y = 300;
+            int seen = 0;
+            for (int pass = 0; pass < 6; pass++) {
+                MouseState m = poll(light);
+                if (m.buttons) {
+                    seen++;
+                    EXPECT_EQ(m.x, 300);
+                }
+            }
+            EXPECT_EQ(seen, 1);
+            if (light) continue;
+            EXPECT_EXIT(
+                {
+                    pumps = 0;
+                    tap_x = 110;
+                    tap_y = 110;
+                    for (int pass = 0; pass < 6; pass++) poll();
+                    exit(7);
+                },
+                testing::ExitedWithCode(1), "");
+        }
+    }
+    host = &backend;
 }
 
 TEST_F(EventsTest, HintsRedrawOnlyWhenTheyChange) {

@@ -209,10 +209,11 @@ TEST_F(TempDir, ScriptEndings) {
         {"key Esc\n", "", 1, ""},
         {"# a comment\n  key Right   # and another\nkey Down\nclick 325 245\n", "", 0, ""},
         {"wait 100\nclick 1 1\n", "KORVADEN_FRAME_LIMIT=50", 99, "frame limit"},
-        {"jump 3\n", "", 99, "line 1"},
-        {"key NoSuchKey\n", "", 99, "line 1"},
-        {"click 1\n", "", 99, "line 1"},
-        {"click 1 1\n", "KORVADEN_CLOCK=yesterday", 99, "KORVADEN_CLOCK"},
+        // A script or setting that cannot be used: 98, not the 99 of a script used up.
+        {"jump 3\n", "", 98, "line 1"},
+        {"key NoSuchKey\n", "", 98, "line 1"},
+        {"click 1\n", "", 98, "line 1"},
+        {"click 1 1\n", "KORVADEN_CLOCK=yesterday", 98, "KORVADEN_CLOCK"},
         {"click 1 1\n", "KORVADEN_VIDEO=fail", 3, ""},
         {"click 1 1\n", "KORVADEN_MOUSE=none", 1, ""},
     };

@@ -89,12 +89,10 @@ const Element layout[] = {
     element(170, 357, 170, 357, NO_HINT, ACT_NONE, TEXT_RIGHT, 76),  // the left counter's
     element(119, 158, 311, 350, NO_HINT, ACT_NONE, GRID_FRAME),
 };
-const int16_t layout_count = (int16_t)(sizeof layout / sizeof layout[0]);
 
 enum {
-    HINT_OPTIONS_TOGGLE = 429, MSG_OPTIONS_TOGGLE = 427, HINT_LARGE = 224, FIRST_PALETTE_HINT = 208,
-    GRID_SIDE = 6, CELL = 32, GRID_LEFT = 120, GRID_TOP = 159, EMPTY_PICTURE_KIND = 20,
-    DAY_BOX = 15, TEXT_COLOUR = 0
+    HINT_OPTIONS_TOGGLE = 429, MSG_OPTIONS_TOGGLE = 427, HINT_LARGE = 224, GRID_SIDE = 6, CELL = 32,
+    GRID_LEFT = 120, GRID_TOP = 159, EMPTY_PICTURE_KIND = 20, DAY_BOX = 15, TEXT_COLOUR = 0
 };
 
 const Rect panel_area = {318, 158, 530, 348};
@@ -322,7 +320,8 @@ void place_facility(int16_t cell, int16_t px, int16_t py) {
         if (cell / GRID_SIDE < GRID_SIDE - 1 && cell % GRID_SIDE < GRID_SIDE - 1) {
             static const int16_t block[4] = {0, 1, GRID_SIDE, GRID_SIDE + 1};
             for (int16_t d : block) remove_facility(base, (int16_t)(cell + d));
-            for (int16_t q = 0; q < 4; q++) set_cell(base, (int16_t)(cell + block[q]), (int16_t)(LARGE_FACILITY + q), 0);
+            for (int16_t q = 0; q < 4; q++)
+                set_cell(base, (int16_t)(cell + block[q]), (int16_t)(LARGE_FACILITY + q), 0);
         }
     } else {
         remove_facility(base, cell);

@@ -440,12 +440,13 @@ bool track_piece(Piece p) {
     return track_button(message_text(layout[p].label), r.x1, r.y1, r.x2, r.y2) == 1;
 }
 
+// A failed save is told and the window stays open with the edits, so that
+// the user can try again or leave.
 void confirm_stores(void) {
-    if (save_bases(current_save_dir) == 0) {
+    if (report_save(save_bases(current_save_dir), "BASE.DAT") == SAVE_OK) {
         done = true;
         return;
     }
-    show_save_failure("BASE.DAT");
     draw_stores_screen();
 }
 

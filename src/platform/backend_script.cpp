@@ -18,7 +18,9 @@
 // at KORVADEN_CLOCK ("YYYY-MM-DD HH:MM:SS") and advances one frame at each
 // retrace wait, and when a loop keeps polling without news. When the script
 // is used up while the program waits for input, or KORVADEN_FRAME_LIMIT
-// frames have passed, the run ends with exit code 99.
+// frames have passed, the run ends with exit code 99. A script with a line
+// that cannot be read does not run at all: each such line is told on
+// standard error with its number, and the program ends with exit code 98.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +241,118 @@ std::string absolute_path(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
+bool valid_utf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        if (extra == 9 || (extra && c < 0xC2) || i + extra >= text.size() + (extra ? 0 : 1)) return false;
+        for (size_t k = 1; k <= extra; k++)
+            if (((unsigned char)text[i + k] & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A line as it can be shown on one line of a terminal: controls (and all
+// bytes above 127 when the line is no UTF-8 text) written as \xNN, and a
+// long line cut.
+std::string shown(const std::string& text) {
+    bool utf8 = valid_utf8(text);
+    std::string out;
+    for (unsigned char c : text) {
+        if (out.size() >= 100) {
+            out += "...";
+            break;
+        }
+        if (c < 32 || c == 127 || c == '"' || c == '\\' || (c >= 128 && !utf8)) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out.push_back((char)c);
+        }
+    }
+    return out;
+}
+
+// The words of a text, split at blanks.
+std::vector<std::string> split_words(const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = text.find_first_of(" \t", i);
+        if (j == std::string::npos) j = text.size();
+        if (j > i) words.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    return words;
+}
+
+// Reads one line of a script: false for a blank line or a comment;
+// otherwise true, with the action in *act, or *why set to what is wrong.
+bool parse_line(std::string text, Action* act, const char** why) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos || text[start] == '#') return false;
+    if (text.find('\0') != std::string::npos) {
+        *why = "a NUL byte in the line";
+        return true;
+    }
+    text = text.substr(start);
+    size_t sp = text.find_first_of(" \t");
+    std::string verb = text.substr(0, sp);
+    size_t rest_at = sp == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", sp);
+    std::string rest = rest_at == std::string::npos ? "" : text.substr(rest_at);
+    // Arguments other than TYPE's text end at a comment.
+    std::string args = rest;
+    if (!same_word(verb, "type")) {
+        size_t hash = args.find('#');
+        if (hash != std::string::npos) args = args.substr(0, hash);
+    }
+    std::vector<std::string> words = split_words(args);
+    if (same_word(verb, "move") || same_word(verb, "click")) {
+        act->kind = same_word(verb, "move") ? MOVE : CLICK;
+        if (words.size() != 2 || !parse_int(words[0], &act->a) || !parse_int(words[1], &act->b))
+            *why = act->kind == MOVE ? "move takes two whole numbers, X and Y" : "click takes two whole numbers, X and Y";
+    } else if (same_word(verb, "press") || same_word(verb, "release") || same_word(verb, "close")) {
+        act->kind = same_word(verb, "press") ? PRESS : same_word(verb, "release") ? RELEASE : CLOSE;
+        if (!words.empty()) *why = "press, release and close take nothing after them";
+    } else if (same_word(verb, "key")) {
+        act->kind = KEY;
+        if (words.size() != 1 || !parse_key(words[0], &act->a, &act->b))
+            *why = "key takes one key: a character, or Enter, Esc, Tab, Space, an arrow, F1 to F12 ...";
+    } else if (same_word(verb, "type")) {
+        act->kind = TYPE;
+        std::vector<char> converted(rest.size() + 1);
+        if (rest.empty()) {
+            *why = "type takes the characters to type";
+        } else if (utf8_to_cp437(rest.c_str(), converted.data(), converted.size(), 0) != 0 ||
+                   strlen(converted.data()) == 0) {
+            *why = "type takes characters of code page 437, in UTF-8";
+        } else {
+            act->text = converted.data();
+        }
+    } else if (same_word(verb, "ctrl")) {
+        act->kind = CTRL;
+        if (words.size() != 1 || !(same_word(words[0], "down") || same_word(words[0], "up")))
+            *why = "ctrl takes down or up";
+        else
+            act->a = same_word(words[0], "down");
+    } else if (same_word(verb, "wait")) {
+        act->kind = WAIT;
+        if (words.size() != 1 || !parse_int(words[0], &act->a) || act->a < 0)
+            *why = "wait takes a number of frames, 0 or more";
+    } else if (same_word(verb, "shot")) {
+        act->kind = SHOT;
+        if (words.size() != 1)
+            *why = "shot takes one file name";
+        else
+            act->text = absolute_path(words[0]);
+    } else {
+        *why = "no such action (move, click, press, release, key, type, ctrl, wait, shot, close)";
+    }
+    return true;
+}
+
 }  // namespace
 
 const HostBackend script_backend = {
@@ -268,70 +382,25 @@ int load_script(const char* path) {
         }
         frame_limit = (uint32_t)n;
     }
-    FILE* f = fopen(path, "r");
+    FILE* f = fopen(path, "rb");
     if (!f) {
         fprintf(stderr, "korvaden: cannot read the script %s\n", path);
         return 1;
     }
-    char buffer[4096];
     int line = 0;
     int bad = 0;
-    while (fgets(buffer, sizeof buffer, f)) {
+    std::string text;
+    for (int c = 0; c != EOF;) {
+        // A line of any length, with whatever bytes it holds.
+        text.clear();
+        while ((c = fgetc(f)) != EOF && c != '\n') text.push_back((char)c);
+        if (c == EOF && text.empty()) break;
         line++;
-        std::string text = buffer;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        size_t start = text.find_first_not_of(" \t");
-        if (start == std::string::npos || text[start] == '#') continue;
-        text = text.substr(start);
-        size_t sp = text.find_first_of(" \t");
-        std::string verb = text.substr(0, sp);
-        std::string rest = sp == std::string::npos ? "" : text.substr(text.find_first_not_of(" \t", sp));
-        // Arguments other than TYPE's text end at a comment.
-        std::string args = rest;
-        if (!same_word(verb, "type")) {
-            size_t hash = args.find('#');
-            if (hash != std::string::npos) args = args.substr(0, hash);
-            while (!args.empty() && (args.back() == ' ' || args.back() == '\t')) args.pop_back();
-        }
-        std::vector<std::string> words;
-        for (size_t i = 0; i < args.size();) {
-            size_t j = args.find_first_of(" \t", i);
-            if (j == std::string::npos) j = args.size();
-            if (j > i) words.push_back(args.substr(i, j - i));
-            i = j + 1;
-        }
+        const char* why = nullptr;
         Action act{MOVE, 0, 0, "", line};
-        bool ok = true;
-        if (same_word(verb, "move") || same_word(verb, "click")) {
-            act.kind = same_word(verb, "move") ? MOVE : CLICK;
-            ok = words.size() == 2 && parse_int(words[0], &act.a) && parse_int(words[1], &act.b);
-        } else if (same_word(verb, "press") || same_word(verb, "release") || same_word(verb, "close")) {
-            act.kind = same_word(verb, "press") ? PRESS : same_word(verb, "release") ? RELEASE : CLOSE;
-            ok = words.empty();
-        } else if (same_word(verb, "key")) {
-            act.kind = KEY;
-            ok = words.size() == 1 && parse_key(words[0], &act.a, &act.b);
-        } else if (same_word(verb, "type")) {
-            act.kind = TYPE;
-            char converted[4096];
-            ok = !rest.empty() && utf8_to_cp437(rest.c_str(), converted, sizeof converted, 0) == 0;
-            act.text = converted;
-        } else if (same_word(verb, "ctrl")) {
-            act.kind = CTRL;
-            ok = words.size() == 1 && (same_word(words[0], "down") || same_word(words[0], "up"));
-            act.a = ok && same_word(words[0], "down");
-        } else if (same_word(verb, "wait")) {
-            act.kind = WAIT;
-            ok = words.size() == 1 && parse_int(words[0], &act.a) && act.a >= 0;
-        } else if (same_word(verb, "shot")) {
-            act.kind = SHOT;
-            ok = words.size() == 1;
-            if (ok) act.text = absolute_path(words[0]);
-        } else {
-            ok = false;
-        }
-        if (!ok) {
-            fprintf(stderr, "korvaden: %s line %d: cannot read \"%s\"\n", path, line, text.c_str());
+        if (!parse_line(text, &act, &why)) continue;
+        if (why) {
+            fprintf(stderr, "korvaden: script %s line %d: %s: \"%s\"\n", path, line, why, shown(text).c_str());
             bad = 1;
             continue;
         }

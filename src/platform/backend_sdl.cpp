@@ -1,13 +1,16 @@
-// The SDL2 backend: a window that shows the screen model scaled by a whole
-// factor, the host mouse and keyboard, and a steady 60 Hz clock.
+// The SDL2 backend: a window that shows the screen model scaled to fit with
+// its 4:3 shape kept, the host mouse and keyboard, and a steady 60 Hz clock.
 //
-// The window is presented only at a tick of the clock, and only when the
-// screen model, the palette or the pointer changed since the last present.
-// When the program keeps polling and nothing comes in, it sleeps until the
-// next input event or tick, so an idle screen costs next to nothing.
+// The window is presented only at a tick of the clock, and then only the
+// rectangles that changed since the last present (the rows drawn into, the
+// pointer's old and new places): they are expanded to 32-bit pixels, scaled
+// into the window's own surface and sent to the screen alone. When the
+// program keeps polling and nothing comes in, it sleeps until the next input
+// event or tick, so an idle screen costs next to nothing.
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/host.h"
@@ -17,9 +20,7 @@
 namespace {
 
 SDL_Window* window;
-SDL_Renderer* renderer;
-SDL_Texture* texture;
-uint32_t* pixels;  // 640 x 480, the window's pixel format
+uint32_t* pixels;  // 640 x 480, in the window surface's pixel format
 int video_started;
 int force_present;
 
@@ -32,24 +33,99 @@ void start_clock(void) {
     next_tick = SDL_GetPerformanceCounter() + tick_period;
 }
 
+// Where the picture lies in the window surface: (left, top), width, height.
+struct Placement {
+    int left, top, width, height;
+};
+
+Placement place_picture(int surface_w, int surface_h) {
+    Placement p;
+    p.width = surface_w;
+    p.height = surface_w * VGA_VISIBLE_ROWS / VGA_WIDTH;
+    if (p.height > surface_h) {
+        p.height = surface_h;
+        p.width = surface_h * VGA_WIDTH / VGA_VISIBLE_ROWS;
+    }
+    if (p.width < 1) p.width = 1;
+    if (p.height < 1) p.height = 1;
+    p.left = (surface_w - p.width) / 2;
+    p.top = (surface_h - p.height) / 2;
+    return p;
+}
+
+// The first window pixel (from the picture's edge) whose source pixel is
+// at or after `src`, for `size` window pixels showing `count` screen pixels.
+int first_scaled(int src, int size, int count) {
+    return (int)(((long long)src * size + count - 1) / count);
+}
+
+// Scales one rectangle of `pixels` into the surface, nearest pixel: window
+// pixel d shows screen pixel d * count / size, the same whichever rectangle
+// it is drawn with. Returns the window rectangle it covered.
+SDL_Rect scale_rect(SDL_Surface* surface, const Placement& p, const ScreenRect& r) {
+    int dx1 = first_scaled(r.x1, p.width, VGA_WIDTH), dx2 = first_scaled(r.x2 + 1, p.width, VGA_WIDTH);
+    int dy1 = first_scaled(r.y1, p.height, VGA_VISIBLE_ROWS);
+    int dy2 = first_scaled(r.y2 + 1, p.height, VGA_VISIBLE_ROWS);
+    uint8_t* base = (uint8_t*)surface->pixels;
+    for (int dy = dy1; dy < dy2; dy++) {
+        const uint32_t* src = pixels + (size_t)((long long)dy * VGA_VISIBLE_ROWS / p.height) * VGA_WIDTH;
+        uint32_t* dst = (uint32_t*)(base + (size_t)(p.top + dy) * surface->pitch) + p.left;
+        for (int dx = dx1; dx < dx2; dx++) dst[dx] = src[(long long)dx * VGA_WIDTH / p.width];
+    }
+    SDL_Rect out = {p.left + dx1, p.top + dy1, dx2 - dx1, dy2 - dy1};
+    return out;
+}
+
 void present_if_changed(void) {
     if (!window) return;
-    if (!screen_changed_since_present() && !force_present) return;
-    force_present = 0;
-    uint32_t argb[16];
-    for (int i = 0; i < 16; i++) {
-        uint32_t r = host_dac[i][0], g = host_dac[i][1], b = host_dac[i][2];
-        r = r << 2 | r >> 4;
-        g = g << 2 | g >> 4;
-        b = b << 2 | b >> 4;
-        argb[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    ScreenChanges changes;
+    if (!take_screen_changes(&changes) && !force_present) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    if (force_present) {
+        changes.whole = 1;
+        changes.count = 1;
+        changes.rects[0] = ScreenRect{0, 0, VGA_WIDTH - 1, VGA_VISIBLE_ROWS - 1};
+        force_present = 0;
     }
-    expand_screen_argb(pixels, VGA_WIDTH, argb);
-    SDL_UpdateTexture(texture, nullptr, pixels, VGA_WIDTH * 4);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    uint32_t colour[16];
+    for (int i = 0; i < 16; i++) {
+        int r = host_dac[i][0], g = host_dac[i][1], b = host_dac[i][2];
+        colour[i] = SDL_MapRGB(surface->format, (uint8_t)(r << 2 | r >> 4), (uint8_t)(g << 2 | g >> 4),
+                               (uint8_t)(b << 2 | b >> 4));
+    }
+    Placement place = place_picture(surface->w, surface->h);
+    SDL_Rect sent[MAX_SCREEN_CHANGES];
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (changes.whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    for (int i = 0; i < changes.count; i++) {
+        expand_screen_rect_argb(pixels, VGA_WIDTH, colour, changes.rects[i]);
+        sent[i] = scale_rect(surface, place, changes.rects[i]);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (changes.whole) {
+        SDL_UpdateWindowSurface(window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(window, sent, changes.count);
+    }
+}
+
+// A window position (in the window's own units) as a screen pixel.
+void window_to_screen(int wx, int wy, int* x, int* y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    int ww, wh;
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (!surface || ww <= 0 || wh <= 0) {
+        *x = wx;
+        *y = wy;
+        return;
+    }
+    // The surface counts in pixels, which may be finer than window units.
+    long long px = (long long)wx * surface->w / ww, py = (long long)wy * surface->h / wh;
+    Placement p = place_picture(surface->w, surface->h);
+    long long sx = (px - p.left) * VGA_WIDTH, sy = (py - p.top) * VGA_VISIBLE_ROWS;
+    *x = (int)(sx < 0 ? -1 : sx / p.width);
+    *y = (int)(sy < 0 ? -1 : sy / p.height);
 }
 
 // A tick of the clock has come when the counter passed it; present then.
@@ -88,18 +164,24 @@ void handle_event(const SDL_Event& ev) {
         case SDL_QUIT:
             host_request_close();
             break;
-        case SDL_MOUSEMOTION:
-            host_mouse_motion(ev.motion.x, ev.motion.y);
+        case SDL_MOUSEMOTION: {
+            int x, y;
+            window_to_screen(ev.motion.x, ev.motion.y, &x, &y);
+            host_mouse_motion(x, y);
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            host_mouse_motion(ev.button.x, ev.button.y);
+        case SDL_MOUSEBUTTONUP: {
+            int x, y;
+            window_to_screen(ev.button.x, ev.button.y, &x, &y);
+            host_mouse_motion(x, y);
             if (ev.button.button >= 1 && ev.button.button <= 3) {
                 uint32_t bit = 1u << (ev.button.button - 1);
                 held_buttons = ev.type == SDL_MOUSEBUTTONDOWN ? held_buttons | bit : held_buttons & ~bit;
             }
             host_mouse_buttons(held_buttons ? 1 : 0);
             break;
+        }
         case SDL_KEYDOWN:
             key_down(ev.key);
             host_set_ctrl((SDL_GetModState() & KMOD_CTRL) != 0);
@@ -133,12 +215,35 @@ void handle_event(const SDL_Event& ev) {
     }
 }
 
+// SDL falls back to drivers that draw into memory when no display answers
+// (no X server, no Wayland, a terminal over ssh): a window there can never
+// be seen nor get input. Such a driver is taken only when the user named
+// it in SDL_VIDEODRIVER (a list of names, separated by commas).
+bool driver_has_a_screen(const char* driver) {
+    if (!driver) return false;
+    if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0) return true;
+    const char* named = getenv("SDL_VIDEODRIVER");
+    if (!named) return false;
+    size_t length = strlen(driver);
+    for (const char* p = named; *p;) {
+        const char* end = strchr(p, ',');
+        size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n == length && SDL_strncasecmp(p, driver, n) == 0) return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
 int sdl_open_display(void) {
     if (!video_started) {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+        if (!driver_has_a_screen(SDL_GetCurrentVideoDriver())) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return 1;
+        }
         video_started = 1;
     }
     int scale = 1;
@@ -151,25 +256,14 @@ int sdl_open_display(void) {
     window = SDL_CreateWindow("KORVADEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VGA_WIDTH * scale,
                               VGA_VISIBLE_ROWS * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return 1;
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) {
-        SDL_DestroyWindow(window);
-        window = nullptr;
-        return 1;
-    }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_RenderSetLogicalSize(renderer, VGA_WIDTH, VGA_VISIBLE_ROWS);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VGA_WIDTH,
-                                VGA_VISIBLE_ROWS);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
     pixels = (uint32_t*)malloc(sizeof(uint32_t) * VGA_WIDTH * VGA_VISIBLE_ROWS);
-    if (!texture || !pixels) {
+    // The picture is written straight into the window's surface: it must
+    // hold 32-bit pixels, as every desktop of today gives.
+    if (!surface || surface->format->BytesPerPixel != 4 || !pixels) {
         free(pixels);
         pixels = nullptr;
-        if (texture) SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);
-        texture = nullptr;
-        renderer = nullptr;
         window = nullptr;
         return 1;
     }
@@ -185,61 +279,69 @@ void sdl_close_display(void) {
     SDL_StopTextInput();
     free(pixels);
     pixels = nullptr;
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
     host_set_ctrl(0);
 }
 
+// Takes in what the window system has sent: one look at its connection,
+// then every event that look brought.
+void take_events(void) {
+    SDL_PumpEvents();
+    SDL_Event ev;
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(ev);
+}
+
+// A screen polls several times on each pass of its loop; the window system
+// is asked at most once a millisecond, which no hand can outrun.
+uint64_t last_pump;
+
 void sdl_pump(void) {
     if (!window) return;
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle_event(ev);
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (now - last_pump >= SDL_GetPerformanceFrequency() / 1000) {
+        last_pump = now;
+        take_events();
+    }
     check_tick();
 }
 
-// Waits until the next tick, taking in events; with `for_input` it returns
-// as soon as an event changed what the program can see.
-void wait_for_tick(bool for_input) {
-    if (!window) {
-        start_clock();
-        uint64_t now = SDL_GetPerformanceCounter();
-        if (now < next_tick) SDL_Delay((uint32_t)((next_tick - now) * 1000 / SDL_GetPerformanceFrequency()));
-        check_tick();
-        return;
-    }
-    uint32_t serial = host_input_serial;
+// Sleeps until the next tick, then takes in what came meanwhile. Nothing
+// the program does shows before the next present, which comes at a tick, so
+// waking for each event on the way would cost time and show nothing sooner;
+// a press and release that both came in the meantime still count as a click.
+void wait_for_tick(void) {
+    start_clock();
     uint64_t freq = SDL_GetPerformanceFrequency();
-    for (;;) {
-        uint64_t now = SDL_GetPerformanceCounter();
-        if (now >= next_tick) break;
-        int ms = (int)((next_tick - now) * 1000 / freq);
-        SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, ms > 0 ? ms : 1)) {
-            handle_event(ev);
-            while (SDL_PollEvent(&ev)) handle_event(ev);
-            if (for_input && serial != host_input_serial) return;
-        }
+    for (uint64_t now = SDL_GetPerformanceCounter(); now < next_tick; now = SDL_GetPerformanceCounter()) {
+        SDL_Delay((uint32_t)(((next_tick - now) * 1000 + freq - 1) / freq));
+    }
+    if (window) {
+        last_pump = SDL_GetPerformanceCounter();
+        take_events();
     }
     check_tick();
 }
 
 void sdl_idle(void) {
-    wait_for_tick(true);
+    wait_for_tick();
 }
 
 void sdl_retrace(void) {
-    wait_for_tick(false);
+    wait_for_tick();
 }
 
 void sdl_pointer_moved(int x, int y) {
-    if (!window) return;
-    int wx, wy;
-    SDL_RenderLogicalToWindow(renderer, (float)x + 0.5f, (float)y + 0.5f, &wx, &wy);
-    if (SDL_GetMouseFocus() == window) SDL_WarpMouseInWindow(window, wx, wy);
+    if (!window || SDL_GetMouseFocus() != window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    int ww, wh;
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    // The middle of the screen pixel, in window units.
+    Placement p = place_picture(surface->w, surface->h);
+    long long px = p.left + ((long long)(2 * x + 1) * p.width) / (2 * VGA_WIDTH);
+    long long py = p.top + ((long long)(2 * y + 1) * p.height) / (2 * VGA_VISIBLE_ROWS);
+    SDL_WarpMouseInWindow(window, (int)(px * ww / surface->w), (int)(py * wh / surface->h));
 }
 
 void sdl_clock(int* dow, int* day, int* month, int* year, int* h, int* m, int* s) {

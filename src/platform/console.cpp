@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,7 +46,15 @@ void console_printf(const char* format, ...) {
 
 namespace {
 
+// A byte read ahead after an Esc that began no escape sequence: the next key.
+int byte_ahead = -1;
+
 int read_byte(void) {
+    if (byte_ahead >= 0) {
+        int c = byte_ahead;
+        byte_ahead = -1;
+        return c;
+    }
     unsigned char c;
     ssize_t n;
     do {
@@ -53,8 +63,42 @@ int read_byte(void) {
     return n == 1 ? c : -1;
 }
 
+// The next byte when one comes within a moment (the rest of a key that
+// the terminal sends as several bytes), else -1.
+int read_byte_soon(void) {
+    struct pollfd in = {0, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&in, 1, 50);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1 ? read_byte() : -1;
+}
+
+// After an Esc: the rest of an escape sequence (an arrow, a function key)
+// is read whole, so that none of it is left for the shell. 27 for an Esc
+// of its own (a byte after it that begins no sequence is the next key), 0
+// for a sequence.
+int read_escape_rest(void) {
+    int c = read_byte_soon();
+    if (c < 0) return 27;
+    if (c == '[') {
+        // Parameters and intermediates, then one final byte (@ to ~).
+        for (int i = 0; i < 32; i++) {
+            c = read_byte_soon();
+            if (c < 0 || (c >= 0x40 && c <= 0x7E)) break;
+        }
+    } else if (c == 'O') {
+        read_byte_soon();
+    } else {
+        byte_ahead = c;
+        return 27;
+    }
+    return 0;
+}
+
 int read_utf8_key(void) {
     int first = read_byte();
+    if (first == 27) return read_escape_rest();
     if (first < 0x80) return first;  // also -1
     int extra = (first & 0xE0) == 0xC0 ? 1 : (first & 0xF0) == 0xE0 ? 2 : (first & 0xF8) == 0xF0 ? 3 : 0;
     char buf[5] = {(char)first, 0, 0, 0, 0};
@@ -68,20 +112,83 @@ int read_utf8_key(void) {
     return out[0] ? (uint8_t)out[0] : '?';
 }
 
+// The terminal's own mode while a key is read in raw mode, put back on
+// every way out: after the read, and from a signal that ends, stops or
+// hangs up the program (the signal then does what it would have done).
+struct termios saved_mode;
+struct termios raw_mode;
+volatile sig_atomic_t raw_on;
+const int watched_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT,
+                               SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE};
+struct sigaction previous_actions[sizeof watched_signals / sizeof watched_signals[0]];
+
+void on_signal(int sig);
+
+void catch_signal(int i) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(watched_signals[i], &action, &previous_actions[i]);
+}
+
+void on_signal(int sig) {
+    int saved_errno = errno;
+    size_t i = 0;
+    while (watched_signals[i] != sig) i++;
+    if (sig == SIGCONT) {
+        // Back from a stop: the shell may have reset the terminal.
+        if (raw_on) tcsetattr(0, TCSANOW, &raw_mode);
+        errno = saved_errno;
+        return;
+    }
+    if (raw_on) tcsetattr(0, TCSANOW, &saved_mode);
+    if (sig == SIGTSTP) {
+        // Stop as usual, and read on in raw mode once continued.
+        signal(SIGTSTP, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTSTP);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        raise(SIGTSTP);
+        catch_signal((int)i);
+        if (raw_on) tcsetattr(0, TCSANOW, &raw_mode);
+        errno = saved_errno;
+        return;
+    }
+    raw_on = 0;
+    // What the signal would have done without us, once this handler returns.
+    sigaction(sig, &previous_actions[i], nullptr);
+    raise(sig);
+    errno = saved_errno;
+}
+
+void enter_raw_mode(void) {
+    raw_on = 1;
+    for (size_t i = 0; i < sizeof watched_signals / sizeof watched_signals[0]; i++) catch_signal((int)i);
+    tcsetattr(0, TCSANOW, &raw_mode);
+}
+
+void leave_raw_mode(void) {
+    tcsetattr(0, TCSANOW, &saved_mode);
+    raw_on = 0;
+    for (size_t i = 0; i < sizeof watched_signals / sizeof watched_signals[0]; i++)
+        sigaction(watched_signals[i], &previous_actions[i], nullptr);
+}
+
 }  // namespace
 
 int console_read_key(void) {
     fflush(stdout);
     if (!isatty(0)) return read_utf8_key();
-    struct termios saved;
-    if (tcgetattr(0, &saved) != 0) return read_utf8_key();
-    struct termios raw = saved;
-    raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &raw);
+    if (tcgetattr(0, &saved_mode) != 0) return read_utf8_key();
+    raw_mode = saved_mode;
+    raw_mode.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
+    enter_raw_mode();
     int key = read_utf8_key();
-    tcsetattr(0, TCSANOW, &saved);
+    leave_raw_mode();
     if (key == 4) key = -1;  // Ctrl+D: no key will come
     return key;
 }

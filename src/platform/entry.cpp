@@ -7,7 +7,7 @@
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
-    if (start_host() != 0) return 99;
+    if (start_host() != 0) return 98;  // a script or a setting of the scripted run that cannot be used
     std::vector<char*> words;
     for (int i = 0; i < argc; i++) {
         size_t size = strlen(argv[i]) + 1;

@@ -34,6 +34,8 @@ int empty_polls;
 // A press the program has not read yet: a click whose press and release
 // both came in between two reads still shows as held once.
 int unread_press;
+// The last read took such a press (a peek until the next read sees it too).
+int read_took_press;
 int display_open;
 
 // BIOS keystroke buffer: 16 slots, 15 usable.
@@ -114,6 +116,7 @@ int mouse_driver_reset(void) {
     }
     host_mouse = HostMouse{};
     unread_press = 0;
+    read_took_press = 0;
     host_mouse.present = 1;
     host_mouse.hidden = 1;
     host_mouse.x = 320;
@@ -141,7 +144,15 @@ void mouse_driver_read(int16_t* x, int16_t* y, uint16_t* buttons) {
     *x = (int16_t)host_mouse.x;
     *y = (int16_t)host_mouse.y;
     *buttons = (uint16_t)(host_mouse.buttons | unread_press);
+    read_took_press = unread_press;
     unread_press = 0;
+}
+
+void mouse_driver_peek(int16_t* x, int16_t* y, uint16_t* buttons) {
+    poll_host();
+    *x = (int16_t)host_mouse.x;
+    *y = (int16_t)host_mouse.y;
+    *buttons = (uint16_t)(host_mouse.buttons | unread_press | read_took_press);
 }
 
 void mouse_driver_limit_x(int16_t min_x, int16_t max_x) {
@@ -392,14 +403,15 @@ inline uint64_t indices8(int offset) {
            spread8_table[vga_planes[2][offset]] << 2 | spread8_table[vga_planes[3][offset]] << 3;
 }
 
-void expand_rows_plain(uint32_t* out, int pitch, const uint32_t argb[16]) {
+// Rows y1 to y2, byte columns b1 to b2.
+void expand_rows_plain(uint32_t* out, int pitch, const uint32_t argb[16], int y1, int y2, int b1, int b2) {
     // Two pixels at a time: a byte of two nibbles to a pair of 32-bit pixels.
     uint64_t pair[256];
     for (int i = 0; i < 256; i++) pair[i] = (uint64_t)argb[i & 15] | (uint64_t)argb[i >> 4] << 32;
-    for (int y = 0; y < VGA_VISIBLE_ROWS; y++) {
+    for (int y = y1; y <= y2; y++) {
         uint32_t* row = out + (size_t)y * pitch;
         int base = y * VGA_ROW_BYTES;
-        for (int b = 0; b < VGA_ROW_BYTES; b++) {
+        for (int b = b1; b <= b2; b++) {
             uint32_t n = gather8(base + b);
             uint64_t px[4] = {pair[n & 0xFF], pair[(n >> 8) & 0xFF], pair[(n >> 16) & 0xFF], pair[n >> 24]};
             memcpy(row + 8 * b, px, sizeof px);
@@ -411,7 +423,8 @@ void expand_rows_plain(uint32_t* out, int pitch, const uint32_t argb[16]) {
 // Sixteen pixels at a time: the indices of two byte columns in one register,
 // each colour channel looked up with a byte shuffle, the channels woven back
 // into 32-bit pixels.
-__attribute__((target("ssse3"))) void expand_rows_ssse3(uint32_t* out, int pitch, const uint32_t argb[16]) {
+__attribute__((target("ssse3"))) void expand_rows_ssse3(uint32_t* out, int pitch, const uint32_t argb[16], int y1,
+                                                        int y2, int b1, int b2) {
     alignas(16) uint8_t channel[4][16];
     for (int i = 0; i < 16; i++) {
         for (int c = 0; c < 4; c++) channel[c][i] = (uint8_t)(argb[i] >> (8 * c));
@@ -420,10 +433,10 @@ __attribute__((target("ssse3"))) void expand_rows_ssse3(uint32_t* out, int pitch
     const __m128i tg = _mm_load_si128((const __m128i*)channel[1]);
     const __m128i tr = _mm_load_si128((const __m128i*)channel[2]);
     const __m128i ta = _mm_load_si128((const __m128i*)channel[3]);
-    for (int y = 0; y < VGA_VISIBLE_ROWS; y++) {
+    for (int y = y1; y <= y2; y++) {
         uint32_t* row = out + (size_t)y * pitch;
         int base = y * VGA_ROW_BYTES;
-        for (int b = 0; b < VGA_ROW_BYTES; b += 2) {
+        for (int b = b1; b + 1 <= b2; b += 2) {
             __m128i idx = _mm_set_epi64x((long long)indices8(base + b + 1), (long long)indices8(base + b));
             __m128i vb = _mm_shuffle_epi8(tb, idx), vg = _mm_shuffle_epi8(tg, idx);
             __m128i vr = _mm_shuffle_epi8(tr, idx), va = _mm_shuffle_epi8(ta, idx);
@@ -436,8 +449,21 @@ __attribute__((target("ssse3"))) void expand_rows_ssse3(uint32_t* out, int pitch
             _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
         }
     }
+    // An odd count of columns leaves the last one to the plain way.
+    if ((b2 - b1 + 1) % 2 != 0) expand_rows_plain(out, pitch, argb, y1, y2, b2, b2);
 }
 #endif
+
+// The rows of a rectangle by the fast way where the processor has it.
+void expand_rows(uint32_t* out, int pitch, const uint32_t argb[16], int y1, int y2, int b1, int b2) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3")) {
+        expand_rows_ssse3(out, pitch, argb, y1, y2, b1, b2);
+        return;
+    }
+#endif
+    expand_rows_plain(out, pitch, argb, y1, y2, b1, b2);
+}
 
 }  // namespace
 
@@ -450,18 +476,18 @@ int fast_expansion_available(void) {
 }
 
 void expand_screen_argb(uint32_t* out, int pitch, const uint32_t argb[16]) {
+    expand_screen_rect_argb(out, pitch, argb, ScreenRect{0, 0, VGA_WIDTH - 1, VGA_VISIBLE_ROWS - 1});
+}
+
+void expand_screen_rect_argb(uint32_t* out, int pitch, const uint32_t argb[16], const ScreenRect& rect) {
     build_spread_table();
     build_spread8_table();
-#if defined(__x86_64__)
-    if (fast_expansion_available()) {
-        expand_rows_ssse3(out, pitch, argb);
-    } else {
-        expand_rows_plain(out, pitch, argb);
-    }
-#else
-    expand_rows_plain(out, pitch, argb);
-#endif
+    int x1 = clamp(rect.x1, 0, VGA_WIDTH - 1), x2 = clamp(rect.x2, 0, VGA_WIDTH - 1);
+    int y1 = clamp(rect.y1, 0, VGA_VISIBLE_ROWS - 1), y2 = clamp(rect.y2, 0, VGA_VISIBLE_ROWS - 1);
+    if (x2 < x1 || y2 < y1) return;
+    expand_rows(out, pitch, argb, y1, y2, x1 / 8, x2 / 8);
     for_pointer_pixels([&](int x, int y) {
+        if (x < x1 - x1 % 8 || x > (x2 | 7) || y < y1 || y > y2) return;
         out[(size_t)y * pitch + x] = argb[pointer_over(x, y, pixel_index(x, y))];
     });
 }
@@ -472,12 +498,12 @@ void expand_screen_argb_by(int way, uint32_t* out, int pitch, const uint32_t arg
     build_spread8_table();
 #if defined(__x86_64__)
     if (way == 1 && fast_expansion_available()) {
-        expand_rows_ssse3(out, pitch, argb);
+        expand_rows_ssse3(out, pitch, argb, 0, VGA_VISIBLE_ROWS - 1, 0, VGA_ROW_BYTES - 1);
         return;
     }
 #endif
     (void)way;
-    expand_rows_plain(out, pitch, argb);
+    expand_rows_plain(out, pitch, argb, 0, VGA_VISIBLE_ROWS - 1, 0, VGA_ROW_BYTES - 1);
 }
 
 void compose_visible_screen(uint8_t* pixels) {
@@ -495,23 +521,117 @@ void compose_visible_screen(uint8_t* pixels) {
 }
 
 int screen_changed_since_present(void) {
+    ScreenChanges changes;
+    return take_screen_changes(&changes);
+}
+
+namespace {
+
+// The pointer's 16 x 16 square as it was shown or is now, widened to whole
+// byte columns and cut to the screen; 0 when none of it is on the screen.
+int pointer_square(const HostMouse& m, ScreenRect* r) {
+    int left = m.x - m.hot_x, top = m.y - m.hot_y;
+    r->x1 = clamp(left, 0, VGA_WIDTH - 1) & ~7;
+    r->x2 = clamp(left + 15, 0, VGA_WIDTH - 1) | 7;
+    r->y1 = clamp(top, 0, VGA_VISIBLE_ROWS - 1);
+    r->y2 = clamp(top + 15, 0, VGA_VISIBLE_ROWS - 1);
+    return left + 15 >= 0 && left < VGA_WIDTH && top + 15 >= 0 && top < VGA_VISIBLE_ROWS;
+}
+
+void add_change(ScreenChanges* c, const ScreenRect& r) {
+    if (c->count < MAX_SCREEN_CHANGES) {
+        c->rects[c->count++] = r;
+        return;
+    }
+    // Out of room: the last rectangle grows to cover this one too.
+    ScreenRect& last = c->rects[MAX_SCREEN_CHANGES - 1];
+    if (r.x1 < last.x1) last.x1 = r.x1;
+    if (r.y1 < last.y1) last.y1 = r.y1;
+    if (r.x2 > last.x2) last.x2 = r.x2;
+    if (r.y2 > last.y2) last.y2 = r.y2;
+}
+
+// The first and last byte column in which a row differs from what was
+// shown, over the four planes; -1 when it does not.
+int changed_columns(int y, int* last) {
+    int first = -1;
+    *last = -1;
+    size_t at = (size_t)y * VGA_ROW_BYTES;
+    for (int p = 0; p < 4; p++) {
+        const uint8_t* now = &vga_planes[p][at];
+        const uint8_t* was = &shown_planes[p][at];
+        if (memcmp(now, was, VGA_ROW_BYTES) == 0) continue;
+        int a = 0, b = VGA_ROW_BYTES - 1;
+        while (now[a] == was[a]) a++;
+        while (now[b] == was[b]) b--;
+        if (first < 0 || a < first) first = a;
+        if (b > *last) *last = b;
+    }
+    return first;
+}
+
+}  // namespace
+
+int take_screen_changes(ScreenChanges* changes) {
+    changes->count = 0;
+    changes->whole = 0;
     int visible = mouse_driver_visible();
-    bool changed = shown_pointer_visible != visible;
-    if (!changed && visible) {
-        changed = shown_mouse.x != host_mouse.x || shown_mouse.y != host_mouse.y ||
-                  shown_mouse.hot_x != host_mouse.hot_x || shown_mouse.hot_y != host_mouse.hot_y ||
-                  memcmp(shown_mouse.shape, host_mouse.shape, sizeof host_mouse.shape) != 0;
+    bool first_present = shown_pointer_visible < 0;
+    if (first_present || memcmp(shown_dac, host_dac, sizeof host_dac) != 0) {
+        changes->whole = 1;
+        add_change(changes, ScreenRect{0, 0, VGA_WIDTH - 1, VGA_VISIBLE_ROWS - 1});
     }
-    if (!changed) changed = memcmp(shown_dac, host_dac, sizeof host_dac) != 0;
-    for (int p = 0; p < 4 && !changed; p++) {
-        changed = memcmp(shown_planes[p], vga_planes[p], sizeof shown_planes[p]) != 0;
+    // The rows drawn into, as bands of neighbouring rows.
+    // (Leaves room for the pointer's two squares.)
+    ScreenChanges rows{};
+    int band = -1;
+    bool drawn = false;
+    for (int p = 0; p < 4 && !drawn; p++) drawn = memcmp(shown_planes[p], vga_planes[p], sizeof shown_planes[p]) != 0;
+    for (int y = 0; drawn && y < VGA_VISIBLE_ROWS; y++) {
+        int last;
+        int first = changed_columns(y, &last);
+        if (first < 0) {
+            band = -1;
+            continue;
+        }
+        for (int p = 0; p < 4; p++) {
+            memcpy(&shown_planes[p][(size_t)y * VGA_ROW_BYTES], &vga_planes[p][(size_t)y * VGA_ROW_BYTES],
+                   VGA_ROW_BYTES);
+        }
+        ScreenRect r{first * 8, y, last * 8 + 7, y};
+        if (band >= 0) {
+            ScreenRect& b = rows.rects[band];
+            if (r.x1 < b.x1) b.x1 = r.x1;
+            if (r.x2 > b.x2) b.x2 = r.x2;
+            b.y2 = y;
+        } else if (rows.count < MAX_SCREEN_CHANGES - 2) {
+            band = rows.count;
+            rows.rects[rows.count++] = r;
+        } else {
+            band = rows.count - 1;
+            ScreenRect& b = rows.rects[band];
+            if (r.x1 < b.x1) b.x1 = r.x1;
+            if (r.x2 > b.x2) b.x2 = r.x2;
+            b.y2 = y;
+        }
     }
-    if (!changed) return 0;
-    for (int p = 0; p < 4; p++) memcpy(shown_planes[p], vga_planes[p], sizeof shown_planes[p]);
+    // The pointer: where it was and where it is, when anything of it changed.
+    bool pointer_changed = shown_pointer_visible != visible;
+    if (!pointer_changed && visible) {
+        pointer_changed = shown_mouse.x != host_mouse.x || shown_mouse.y != host_mouse.y ||
+                          shown_mouse.hot_x != host_mouse.hot_x || shown_mouse.hot_y != host_mouse.hot_y ||
+                          memcmp(shown_mouse.shape, host_mouse.shape, sizeof host_mouse.shape) != 0;
+    }
+    if (!changes->whole) {
+        for (int i = 0; i < rows.count; i++) add_change(changes, rows.rects[i]);
+        ScreenRect r;
+        if (pointer_changed && shown_pointer_visible == 1 && pointer_square(shown_mouse, &r)) add_change(changes, r);
+        if (pointer_changed && visible && pointer_square(host_mouse, &r)) add_change(changes, r);
+    }
     memcpy(shown_dac, host_dac, sizeof host_dac);
     shown_mouse = host_mouse;
     shown_pointer_visible = visible;
-    return 1;
+    return changes->count > 0;
 }
 
 // --- pictures --------------------------------------------------------------

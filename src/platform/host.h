@@ -66,12 +66,35 @@ int fast_expansion_available(void);
 // call that returned 1 (the first call always does); remembers the new state.
 int screen_changed_since_present(void);
 
+// What changed on the visible screen since the last present, as a few
+// rectangles in screen pixels (inclusive corners, whole byte columns):
+// bands of rows drawn into, and the pointer's old and new places. `whole`
+// is set when everything must be presented again (the first present, a
+// changed palette); rects then holds the whole screen alone.
+enum { MAX_SCREEN_CHANGES = 12 };
+struct ScreenRect {
+    int x1, y1, x2, y2;
+};
+struct ScreenChanges {
+    int count;
+    int whole;
+    ScreenRect rects[MAX_SCREEN_CHANGES];
+};
+// Like screen_changed_since_present, and says where: 1 when anything
+// changed (changes filled in), 0 when nothing did (count 0).
+int take_screen_changes(ScreenChanges* changes);
+// Expands one rectangle of rows 0 to 479 with the pointer over it into out,
+// which holds the whole 640 x 480 frame (pitch in pixels); the rest of out
+// is left as it is.
+void expand_screen_rect_argb(uint32_t* out, int pitch, const uint32_t argb[16], const ScreenRect& rect);
+
 // Date arithmetic for the virtual clock.
 void civil_from_days(long days, int* year, int* month, int* day);
 long days_from_civil(int year, int month, int day);
 
 // Chooses the backend from the environment (KORVADEN_SCRIPT selects the
-// scripted one); 0 ok, otherwise a line has been printed on standard error.
+// scripted one); 0 ok, otherwise a line has been printed on standard error
+// and the program ends with exit code 98.
 int start_host(void);
 // Reads and checks the script; 0 ok.
 int load_script(const char* path);

@@ -55,8 +55,15 @@ int mouse_driver_reset(void);
 void mouse_driver_show(void);
 void mouse_driver_hide(void);
 int mouse_driver_visible(void);
-// Position and buttons; buttons is non-zero while any button is held.
+// Position and buttons; buttons is non-zero while any button is held. A
+// press whose release came before this read (a tap) still shows as held,
+// once: the press is taken by the read.
 void mouse_driver_read(int16_t* x, int16_t* y, uint16_t* buttons);
+// The same without taking anything: a tap that no read has taken yet, or
+// that the last read took, shows as held. A second look at the mouse in
+// the same pass of a loop (the close box's) sees the tap the loop's own
+// read saw, and leaves one that came in since for the loop's next read.
+void mouse_driver_peek(int16_t* x, int16_t* y, uint16_t* buttons);
 void mouse_driver_limit_x(int16_t min_x, int16_t max_x);
 void mouse_driver_limit_y(int16_t min_y, int16_t max_y);
 void mouse_driver_move(int16_t x, int16_t y);
@@ -104,7 +111,10 @@ void console_write(const char* text);
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reads one key without echo from standard input: raw terminal mode when it
 // is a terminal, otherwise its next byte (a UTF-8 character is read whole and
-// given in code page 437). -1 when no key will come (end of input).
+// given in code page 437). A key the terminal sends as an escape sequence
+// (an arrow, a function key) is read whole and gives 0; a lone Esc 27. -1
+// when no key will come (end of input). The terminal's mode is put back on
+// every way out, also when a signal ends or stops the program meanwhile.
 int console_read_key(void);
 
 // ---------------------------------------------------------------------------

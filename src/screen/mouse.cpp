@@ -81,6 +81,12 @@ MouseState read_mouse(void) {
     return m;
 }
 
+MouseState peek_mouse(void) {
+    MouseState m;
+    mouse_driver_peek(&m.x, &m.y, &m.buttons);
+    return m;
+}
+
 void limit_pointer_x(int16_t min_x, int16_t max_x) {
     mouse_driver_limit_x(min_x, max_x);
 }

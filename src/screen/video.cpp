@@ -65,6 +65,23 @@ inline int plane_byte(int p, long offset) {
     return offset >= 0 && offset < 65536 ? vga_planes[p][offset] : 0;
 }
 
+// The bytes between a copied row's edges. Rows of different source and
+// destination never overlap, so they move sixteen bytes at a time (the last
+// piece overlapping the one before); within one row the move may overlap.
+inline void move_bytes(uint8_t* to, const uint8_t* from, int n, bool same_row) {
+    if (same_row || n < 16) {
+        memmove(to, from, (size_t)n);
+        return;
+    }
+    uint8_t piece[16];
+    for (int k = 0; k + 16 < n; k += 16) {
+        memcpy(piece, from + k, 16);
+        memcpy(to + k, piece, 16);
+    }
+    memcpy(piece, from + n - 16, 16);
+    memcpy(to + n - 16, piece, 16);
+}
+
 }  // namespace
 
 void put_pixel(int16_t x, int16_t y, int16_t colour) {
@@ -247,6 +264,25 @@ int16_t copy_rectangle(int sx, int sy, int dx, int dy, int width, int height, bo
     int shift_src = sx & 7, shift_dst = dx & 7;
     uint8_t staged[100 + 2];
     uint8_t out[100 + 2];
+    long last_src = (long)(sy + height - 1) * ROW + sx / 8 + count;
+    if (aligned && last_src <= 65536) {
+        // Whole bytes move as they are, a plane at a time: the edge bytes
+        // through their masks, the ones between in one go. The edges are
+        // read first, as the move may overwrite them when source and
+        // destination share the row.
+        for (int p = 3; p >= 0; p--) {
+            for (int i = 0; i < height; i++) {
+                int r = top_down ? i : height - 1 - i;
+                const uint8_t* from = &vga_planes[p][(long)(sy + r) * ROW + sx / 8];
+                uint8_t* row = &vga_planes[p][(long)(dy + r) * ROW + first];
+                uint8_t left = from[0], right = from[count - 1];
+                if (count > 2) move_bytes(row + 1, from + 1, count - 2, sy == dy);
+                row[0] = (uint8_t)((row[0] & ~lmask) | (left & lmask));
+                if (count > 1) row[count - 1] = (uint8_t)((row[count - 1] & ~rmask) | (right & rmask));
+            }
+        }
+        return 0;
+    }
     for (int i = 0; i < height; i++) {
         int r = top_down ? i : height - 1 - i;
         long src = (long)(sy + r) * ROW + sx / 8;

@@ -56,7 +56,7 @@ void step_clock(int16_t x, int16_t y) {
 void nudge_pointer(int16_t* x, int16_t* y, int16_t dx, int16_t dy) {
     *x = (int16_t)(*x + dx);
     *y = (int16_t)(*y + dy);
-    MouseState m = read_mouse();
+    MouseState m = peek_mouse();
     move_pointer((int16_t)(m.x + dx), (int16_t)(m.y + dy));
 }
 
@@ -88,6 +88,12 @@ void check_ctrl(uint16_t* buttons) {
     if (bios_keyboard_flags() & CTRL_HELD) *buttons = 1;
 }
 
+// The window's close button ends the program as Esc does, from every loop:
+// both polls look at it.
+void end_on_close_button(void) {
+    if (host_close_requested()) shut_down(1);
+}
+
 }  // namespace
 
 void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
@@ -103,13 +109,15 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
         }
     }
     check_ctrl(buttons);
-    MouseState m = read_mouse();
+    // The close box looks without taking: a tap that came in since the
+    // caller's read stays for its next read, and a tap that read took is
+    // seen here too.
+    MouseState m = peek_mouse();
     if (m.buttons && 103 <= m.x && m.x <= 119 && 103 <= m.y && m.y <= 119 &&
         track_button(close_box_text, 103, 103, 119, 119) == 1) {
         shut_down(1);
     }
-    // The window's close button ends the program as the close box does.
-    if (host_close_requested()) shut_down(1);
+    end_on_close_button();
 }
 
 void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons) {
@@ -120,6 +128,7 @@ void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons) {
         act_on_extended_key(read_key_no_echo(), x, y, buttons);
     }
     check_ctrl(buttons);
+    end_on_close_button();
 }
 
 void show_hint(int16_t message) {

@@ -15,10 +15,11 @@ extern char date_text[TEXT_SIZE];
 extern int16_t last_hint;
 
 // The poll of every screen's own loop: clock, keys acting for the mouse,
-// Esc and the close box end the program.
+// Esc, the close box and the window's close button end the program.
 void poll_events(int16_t* x, int16_t* y, uint16_t* buttons);
 // The poll inside press tracking and entry fields: clock, extended keys and
-// Ctrl only; ordinary keys stay waiting.
+// Ctrl only; ordinary keys stay waiting. The window's close button ends the
+// program here too.
 void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons);
 void show_hint(int16_t message);
 void clear_hint(void);

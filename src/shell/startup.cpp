@@ -44,7 +44,8 @@ namespace {
 enum {
     MSG_NO_MOUSE_1 = 0, MSG_NO_MOUSE_2 = 1, MSG_NO_GRAPHICS = 6, MSG_CANNOT_OPEN = 80,
     MSG_NO_MEMORY = 82, MSG_CANNOT_CREATE = 83, MSG_BAD_MEMBER = 143, MSG_BAD_PICTURE = 145,
-    MSG_TOO_LONG = 147, MSG_LOAD_NO_NUMBER = 281, MSG_LOAD_OUT_OF_RANGE = 282, MSG_LOAD_UNREADABLE = 283
+    MSG_TOO_LONG = 147, MSG_LOAD_NO_NUMBER = 281, MSG_LOAD_OUT_OF_RANGE = 282, MSG_LOAD_UNREADABLE = 283,
+    MSG_PRESS_A_KEY = 439
 };
 
 enum { GOES_ON = -1, WORD_SIZE = 40, LONGEST_LANGUAGE = 35 };
@@ -93,6 +94,13 @@ void print_formatted(int16_t message, const char* first, const char* second) {
 
 void wait_for_key(void) {
     console_read_key();
+}
+
+// A catalogue message that waits for a key ends with the "press a key"
+// line, as the fixed texts' waits do, so that the wait is seen as one.
+void wait_for_key_after_message(void) {
+    console_printf("%s\n", message_text(MSG_PRESS_A_KEY));
+    wait_for_key();
 }
 
 void release_tables(void) {
@@ -155,7 +163,7 @@ int choose_language_option(const char* language) {
         console_write("\n");
         print_formatted(MSG_CANNOT_CREATE, config_file_name, nullptr);
         console_write("\n");
-        wait_for_key();
+        wait_for_key_after_message();
     }
     return GOES_ON;
 }
@@ -167,7 +175,7 @@ void choose_slot_option(const char* number_word) {
     if (n == 0) n = 10;
     if (n < 1 || n > SLOT_COUNT) {
         console_printf("\n%s\n", message_text(MSG_LOAD_OUT_OF_RANGE));
-        wait_for_key();
+        wait_for_key_after_message();
         return;
     }
     char path[32];
@@ -200,7 +208,7 @@ void choose_slot_option(const char* number_word) {
     console_write("\n");
     print_formatted(MSG_LOAD_UNREADABLE, number, number);
     console_write("\n");
-    wait_for_key();
+    wait_for_key_after_message();
 }
 
 // The options, from left to right: GOES_ON when start-up goes on, or the
@@ -225,7 +233,7 @@ int run_command_line(int argc, char** argv) {
         } else if (strcmp(word, "/LOAD") == 0) {
             if (i + 1 >= argc) {
                 console_printf("\n%s\n", message_text(MSG_LOAD_NO_NUMBER));
-                wait_for_key();
+                wait_for_key_after_message();
                 continue;
             }
             choose_slot_option(argv[++i]);
@@ -247,6 +255,24 @@ int run_command_line(int argc, char** argv) {
             for (const char* piece : usage_text) console_write(piece);
             release_all();
             return 1;
+        }
+    }
+    return GOES_ON;
+}
+
+// The words a Linux user tries first: --help and -h print the usage and end
+// as /HELP does, --version prints the version line and ends with code 0.
+// Both come before anything is read or written, wherever they stand on the
+// command line, so that they also answer outside a game directory.
+int answer_help_or_version(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            for (const char* piece : usage_text) console_write(piece);
+            return 1;
+        }
+        if (strcmp(argv[i], "--version") == 0) {
+            console_printf("KORVADEN version %s\n", program_version);
+            return 0;
         }
     }
     return GOES_ON;
@@ -283,7 +309,9 @@ int start_in_text_mode(int argc, char** argv) {
         return 1;
     }
     if (archive_open(archive_name) != 0) {
+        // The message box's text, given its line end on the console.
         print_formatted(MSG_CANNOT_OPEN, archive_name, nullptr);
+        console_write("\n");
         release_catalogue();
         return 1;
     }
@@ -385,7 +413,9 @@ int start_in_text_mode(int argc, char** argv) {
 }  // namespace
 
 int korvaden_main(int argc, char** argv) {
-    int code = start_in_text_mode(argc, argv);
+    int code = answer_help_or_version(argc, argv);
+    if (code != GOES_ON) return code;
+    code = start_in_text_mode(argc, argv);
     if (code != GOES_ON) return code;
     start_graphics();
 }

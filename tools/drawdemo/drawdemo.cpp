@@ -30,7 +30,7 @@ void draw_picture(void) {
 }  // namespace
 
 int main(void) {
-    if (start_host() != 0) return 99;
+    if (start_host() != 0) return 98;  // a script or a setting of the scripted run that cannot be used
     if (mouse_driver_reset() < 0) {
         console_write("no mouse\n");
         return 1;
