@@ -2,7 +2,10 @@
 // pointer drawn over them, against a plain memcpy of as many output bytes.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -131,4 +134,32 @@ BENCHMARK(BM_PresentPointerMove);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Runs the benchmarks as usual, then prints the figures that have targets
+// as ratios of the same run.
+namespace {
+
+struct RatioReporter : benchmark::ConsoleReporter {
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) ns[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void ratio(const char* what, const char* a, const char* b, double target) {
+        if (!ns.count(a) || !ns.count(b) || ns[b] <= 0) return;
+        double r = ns[a] / ns[b];
+        printf("%-60s %5.2f (target at most %.0f)%s\n", what, r, target, r <= target ? "" : "  MISSED");
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio("full frame expanded, against a memcpy of its output bytes", "BM_ExpandScreen", "BM_MemcpyFrame", 2);
+    reporter.ratio("menu area kept and restored, against a memcpy of its bytes", "BM_MenuAreaSaveAndRestore",
+                   "BM_MemcpyMenuAreaBytes", 4);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -77,6 +77,26 @@ measure "stores editor, pointer moving" 8 "/LOAD 1" $stores_x $stores_y 1
 measure "base editor, idle" 3 "/LOAD 1" $bases_x $bases_y 0
 measure "base editor, pointer moving" 8 "/LOAD 1" $bases_x $bases_y 1
 
+# Start-up to a visible window: from starting the program until the window
+# system shows its window (looked for every few milliseconds).
+times=()
+for run in $(seq "$runs"); do
+    Xvfb $display -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    start=$(date +%s%N)
+    (cd "$work" && DISPLAY=$display exec "$program" /LOAD 1 >/dev/null 2>&1) &
+    pid=$!
+    until DISPLAY=$display xdotool search --onlyvisible --name KORVADEN >/dev/null 2>&1; do :; done
+    end=$(date +%s%N)
+    times+=("$(( (end - start) / 1000000 ))")
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+    printf "%-44s %6d ms (min %d, max %d; target under 100 ms)\n", "start-up to a visible window", v[int((NR + 1) / 2)], v[1], v[NR]
+}'
+
 # What the window shows equals the program's own screenshot scaled by the
 # window's factor (below the top bar, whose clock runs on in the window).
 if command -v xwd >/dev/null && command -v pamcut >/dev/null; then

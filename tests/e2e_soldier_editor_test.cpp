@@ -304,6 +304,9 @@ TEST_F(SoldierEditor, AGameWithoutSoldiersOrWithoutTheFileDoesNotOpen) {
     Shot none = shot("none");
     ASSERT_TRUE(none.ok);
     EXPECT_EQ(none.at(300, 195), TITLE_BAR);
+    // Two lines: the path, then that the game has no soldiers.
+    EXPECT_GT(none.count(BLACK, 203, 225, 437, 239), 0);
+    EXPECT_GT(none.count(BLACK, 203, 240, 437, 254), 0);
 
     fs::remove(soldier_path());
     edit("move 5 440\nwait 2\nshot missing\n" + click(320, 270));
@@ -384,6 +387,58 @@ TEST_F(SoldierEditor, RandomClicksAndKeysChangeOnlyTheEditedFields) {
         }
         EXPECT_EQ(game_files(), (std::vector<std::string>{"SAVEINFO.DAT", "SOLDIER.DAT"}));
         EXPECT_NE(got, file) << "the clicks changed nothing at all";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// Hovering shows each element's hint; borders and the stepped attribute's
+// box show none. The pointer is the text cursor over the value boxes and
+// the name field (its beam's white middle at the hot spot), the arrow
+// elsewhere (black at its tip).
+TEST_F(SoldierEditor, HoverShowsHintsAndSwitchesThePointer) {
+    struct Hover { int x, y, hint; bool text_cursor; std::string before; };
+    const std::string to_wounded = click(at::NEXT_X, at::NAME_Y) + click(at::NEXT_X, at::NAME_Y);
+    const Hover hovers[] = {
+        {at::MENU_X, at::BOTTOM_Y, 405, false, ""}, {at::SAVE_X, at::BOTTOM_Y, 203, false, ""},
+        {at::EXIT_X, at::BOTTOM_Y, 204, false, ""}, {at::NAME_X, at::NAME_Y, 235, true, ""},
+        {at::PREVIOUS_X, at::NAME_Y, 236, false, ""}, {at::NEXT_X, at::NAME_Y, 237, false, ""},
+        {at::LIST_X, at::NAME_Y, 238, false, ""}, {at::STATE_X, at::NAME_Y, -1, false, ""},
+        {at::STATE_X, at::NAME_Y, 240, false, click(at::NEXT_X, at::NAME_Y)},
+        {at::STATE_X, at::NAME_Y, 239, false, to_wounded},
+        {at::LEFT_BOX, at::row_y(1), 241, true, ""}, {at::LEFT_PLUS, at::row_y(1), 242, false, ""},
+        {at::LEFT_MINUS, at::row_y(1), 243, false, ""}, {at::LEFT_BOX, at::row_y(4), -1, false, ""},
+        {at::LEFT_PLUS, at::row_y(4), 260, false, ""}, {at::LEFT_BOX, at::row_y(6), 280, true, ""},
+        {at::RIGHT_BOX, at::row_y(5), 268, true, ""}, {at::RIGHT_MINUS, at::row_y(5), 270, false, ""},
+        {at::choice_x(0), 327, 279, false, ""}, {at::choice_x(3), 327, 392, false, ""},
+        {251, at::row_y(1), -1, false, ""},  // the line between a box and its plus button
+        {300, 240, -1, false, ""},
+    };
+    std::string steps;
+    int i = 0;
+    for (const Hover& h : hovers) {
+        steps += h.before + "move " + std::to_string(h.x) + " " + std::to_string(h.y) + "\nwait 2\nshot h" +
+                 std::to_string(i++) + "\n" + (h.before.empty() ? "" : click(at::EXIT_X, at::BOTTOM_Y) + click(174, 300));
+    }
+    edit(steps);
+    expect_file(file);
+    i = 0;
+    for (const Hover& h : hovers) {
+        SCOPED_TRACE("hover at " + std::to_string(h.x) + ", " + std::to_string(h.y));
+        Shot s = shot("h" + std::to_string(i++));
+        ASSERT_TRUE(s.ok);
+        expect_hint(s, EN, h.hint);
+        if (h.text_cursor) {
+            EXPECT_EQ(s.at(h.x, h.y), WHITE);
+            EXPECT_EQ(s.at(h.x, h.y - 7), BLACK);
+        } else {
+            EXPECT_EQ(s.at(h.x, h.y), BLACK);
+            EXPECT_EQ(s.at(h.x + 1, h.y + 1), WHITE);
+        }
     }
 }
 

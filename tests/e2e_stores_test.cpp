@@ -48,6 +48,15 @@ std::vector<int> listed_items() {
     return out;
 }
 
+// The pixels of tab k's face with an odd x + y that are not colour 7: none
+// on a greyed tab (x from 372 + 20 k, the part greyed on every tab).
+int ungreyed_pixels(const Shot& s, int k) {
+    int n = 0;
+    for (int y = 135; y <= 151; y++)
+        for (int x = 372 + 20 * k; x <= 388 + 20 * k; x++) n += (x + y) % 2 == 1 && s.at(x, y) != 7;
+    return n;
+}
+
 class Stores : public HandMadeGame {
 protected:
     void expect_bases(const Bytes& expected) { expect_files({{"GAME_1/BASE.DAT", expected}}); }
@@ -283,14 +292,30 @@ TEST_F(Stores, TabsSwitchBetweenTheBasesThatExist) {
     // whose x + y is odd; the digits of the others have ink there.
     Shot s = shot("existing");
     for (int k = 0; k < 8; k++) {
-        int ink_on_odd = 0;
-        for (int y = 135; y <= 151; y++)
-            for (int x = 372 + 20 * k; x <= 388 + 20 * k; x++) ink_on_odd += (x + y) % 2 == 1 && s.at(x, y) != 7;
+        int ink_on_odd = ungreyed_pixels(s, k);
         if (k < 2) {
             EXPECT_GT(ink_on_odd, 5) << k;
         } else {
             EXPECT_EQ(ink_on_odd, 0) << k;
         }
+    }
+}
+
+TEST_F(Stores, WithoutAnyBaseTheFirstTabStillWorks) {
+    // Record 0 without a name: every tab is greyed, tab 1 still shows hint
+    // 206 and the quantities of record 0 can be changed.
+    bases[0] = 0;
+    write_bytes(game_file(1, "BASE.DAT"), bases);
+    snapshot();
+    RunResult r = play(std::string(OPEN) + "\nmove 380 143\nwait 2\nshot tabs\n" + click_tab(0) + "\n" +
+                       click_plus(0) + "\n" + CONFIRM);
+    EXPECT_EQ(r.code, 1);
+    expect_bases(plus_on({0}));
+    Shot s = shot("tabs");
+    expect_status_hint(s, message(EN, 206));
+    for (int k = 1; k < 8; k++) {
+        int ink_on_odd = ungreyed_pixels(s, k);
+        EXPECT_EQ(ink_on_odd, 0) << k;
     }
 }
 

@@ -138,6 +138,23 @@ TEST_F(EventsTest, EscTheCloseBoxAndTheWindowEndTheProgram) {
             },
             testing::ExitedWithCode(1), "");
     }
+    // Also while a loop only waits for the button to be let go, or tracks
+    // a press on a picture without a poll.
+    EXPECT_EXIT(
+        {
+            host_mouse_buttons(1);
+            host_request_close();
+            wait_for_release();
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            host_mouse_motion(150, 150);
+            host_mouse_buttons(1);
+            host_request_close();
+            track_picture_button(102, 122, 247, 245);
+        },
+        testing::ExitedWithCode(1), "");
     // A press on the close box let go outside it goes on.
     draw_label("\xBA", 103, 103, 119, 119);
     host_mouse_motion(110, 110);

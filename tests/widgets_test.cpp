@@ -183,20 +183,24 @@ TEST_F(WidgetsTest, TitledPanel) {
 TEST_F(WidgetsTest, NumberAndByteBoxes) {
     struct Case {
         int16_t value;
-        bool byte_box;
+        int kind;  // 0 number box, 1 byte box, 2 centred number box
         int16_t align;
         int text_x1, text_width;
     } cases[] = {
-        {-5, false, 1, 107, 10},   // "-5" from x1 + 7
-        {1234, false, 3, 200 - 7 - 20, 20},
-        {300, true, 1, 150 - 5, 10},  // "44" centred on (x1 + x2) / 2
-        {-1, true, 3, 150 - 7, 15},   // "255"
+        {-5, 0, 1, 107, 10},   // "-5" from x1 + 7
+        {1234, 0, 3, 200 - 7 - 20, 20},
+        {300, 1, 1, 150 - 5, 10},  // "44" centred on (x1 + x2) / 2
+        {-1, 1, 3, 150 - 7, 15},   // "255"
+        {300, 2, 3, 150 - 7, 15},  // "300" centred, whatever the alignment
+        {-1, 2, 1, 150 - 5, 10},   // "-1"
     };
     for (const Case& c : cases) {
         fill_screen(4);
         text_align = c.align;
-        if (c.byte_box) {
+        if (c.kind == 1) {
             draw_byte_box(c.value, 100, 50, 200, 70);
+        } else if (c.kind == 2) {
+            draw_centred_number_box(c.value, 100, 50, 200, 70);
         } else {
             draw_number_box(c.value, 100, 50, 200, 70);
         }

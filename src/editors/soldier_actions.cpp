@@ -11,6 +11,7 @@
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
+#include "screen/widgets.h"
 #include "shell/catalogue.h"
 #include "shell/config.h"
 #include "shell/events.h"
@@ -202,6 +203,5 @@ void run_soldier_actions(int16_t current, int16_t count) {
     }
     // The press that chose stays on the editor's screen, where a value box
     // may lie under it: it is let go here.
-    while (read_mouse().buttons) {
-    }
+    wait_for_release();
 }

@@ -413,11 +413,7 @@ void step_button(const Element& e) {
     draw_button_down(element_text(e), face.x1, face.y1, face.x2, face.y2);
     apply_step(e.field, direction);
     RepeatState repeat = start_repeat(REPEAT_DELAY, nullptr);
-    for (;;) {
-        int16_t pass = repeat_pass(&repeat);
-        if (pass == REPEAT_DONE) break;
-        if (pass == REPEAT_STEP) apply_step(e.field, direction);
-    }
+    while (next_repeat_step(&repeat)) apply_step(e.field, direction);
     draw_button_up(element_text(e), face.x1, face.y1, face.x2, face.y2);
 }
 

@@ -269,8 +269,7 @@ void run_soldier_list(int16_t* current, int16_t count, uint8_t* shown) {
             clear_hint();
         }
     }
-    while (read_mouse().buttons) {
-    }
+    wait_for_release();
     *current = current_soldier;
     *shown = shown_choice;
 }

@@ -270,13 +270,15 @@ int16_t copy_rectangle(int sx, int sy, int dx, int dy, int width, int height, bo
         // through their masks, the ones between in one go. The edges are
         // read first, as the move may overwrite them when source and
         // destination share the row.
+        long first_row = top_down ? 0 : height - 1;
+        long step = top_down ? ROW : -ROW;
+        bool same_row = sy == dy;
         for (int p = 3; p >= 0; p--) {
-            for (int i = 0; i < height; i++) {
-                int r = top_down ? i : height - 1 - i;
-                const uint8_t* from = &vga_planes[p][(long)(sy + r) * ROW + sx / 8];
-                uint8_t* row = &vga_planes[p][(long)(dy + r) * ROW + first];
+            const uint8_t* from = &vga_planes[p][(sy + first_row) * ROW + sx / 8];
+            uint8_t* row = &vga_planes[p][(dy + first_row) * ROW + first];
+            for (int i = 0; i < height; i++, from += step, row += step) {
                 uint8_t left = from[0], right = from[count - 1];
-                if (count > 2) move_bytes(row + 1, from + 1, count - 2, sy == dy);
+                if (count > 2) move_bytes(row + 1, from + 1, count - 2, same_row);
                 row[0] = (uint8_t)((row[0] & ~lmask) | (left & lmask));
                 if (count > 1) row[count - 1] = (uint8_t)((row[count - 1] & ~rmask) | (right & rmask));
             }

@@ -196,7 +196,11 @@ int16_t track_press(PressLook look, const char* text, int16_t x1, int16_t y1, in
     MouseState m;
     do {
         m = read_mouse();
-        if (look == BUTTON_LOOK) poll_events_light(&m.x, &m.y, &m.buttons);
+        if (look == BUTTON_LOOK) {
+            poll_events_light(&m.x, &m.y, &m.buttons);
+        } else {
+            end_on_close_button();  // no poll, but the window's close button still ends it
+        }
         bool inside = x1 <= m.x && m.x <= x2 && y1 <= m.y && m.y <= y2;
         if (inside != (pressed == 1)) {
             pressed = inside ? 1 : 0;
@@ -208,6 +212,15 @@ int16_t track_press(PressLook look, const char* text, int16_t x1, int16_t y1, in
 }
 
 }  // namespace
+
+void wait_for_release(void) {
+    for (;;) {
+        MouseState m = read_mouse();
+        if (!m.buttons) return;
+        uint16_t keys_press = 0;
+        poll_events_light(&m.x, &m.y, &keys_press);
+    }
+}
 
 int16_t track_button(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     return track_press(BUTTON_LOOK, text, x1, y1, x2, y2);
@@ -262,11 +275,15 @@ void draw_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t 
     draw_text_box(digits, x1, y1, x2, y2);
 }
 
-void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void draw_centred_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int16_t saved = text_align;
     text_align = 2;
-    draw_number_box((int16_t)(value & 255), x1, y1, x2, y2);
+    draw_number_box(value, x1, y1, x2, y2);
     text_align = saved;
+}
+
+void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    draw_centred_number_box((int16_t)(value & 255), x1, y1, x2, y2);
 }
 
 void draw_vscrollbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t position, int16_t length) {

@@ -21,14 +21,23 @@ int16_t draw_button_down(const char* text, int16_t x1, int16_t y1, int16_t x2, i
 void press_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void release_picture(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Press tracking, called once the mouse button has gone down on the button:
+// Waits until the mouse button is let go. The light poll runs meanwhile, so
+// the arrow keys still move the pointer and the window's close button ends
+// the program; Ctrl held does not count as the button here.
+void wait_for_release(void);
 // 1 released inside, 0 released outside. track_button keeps the light poll
-// running meanwhile; track_picture_button does not poll.
+// running meanwhile; track_picture_button does not poll, but the window's
+// close button ends the program there too.
 int16_t track_button(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 int16_t track_picture_button(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // 0, or -1 when the title does not fit.
 int16_t draw_titled_panel(const char* title, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_text_box(const char* text, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// draw_number_box with the number centred (text_align 2 while it draws,
+// then put back).
+void draw_centred_number_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// The same for the low 8 bits of value.
 void draw_byte_box(int16_t value, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_vscrollbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t position, int16_t length);
 // A button of a modal box: its label's rectangle, and the rectangle (both

@@ -88,13 +88,11 @@ void check_ctrl(uint16_t* buttons) {
     if (bios_keyboard_flags() & CTRL_HELD) *buttons = 1;
 }
 
-// The window's close button ends the program as Esc does, from every loop:
-// both polls look at it.
+}  // namespace
+
 void end_on_close_button(void) {
     if (host_close_requested()) shut_down(1);
 }
-
-}  // namespace
 
 void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
     step_clock(*x, *y);

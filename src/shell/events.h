@@ -21,6 +21,9 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons);
 // Ctrl only; ordinary keys stay waiting. The window's close button ends the
 // program here too.
 void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons);
+// The window's close button ends the program as Esc does (exit code 1):
+// both polls look at it, and so does any loop that runs without a poll.
+void end_on_close_button(void);
 void show_hint(int16_t message);
 void clear_hint(void);
 // Empties the status line whatever it shows and forgets the hint, so that
