@@ -52,7 +52,7 @@ TEST_F(Host, ScriptLinesThatCannotBeReadAreToldByNumber) {
     const std::string lines[] = {
         "type", "type   ", "type \t ", "key", "key   ", "key Enter Esc", "key Nope", "move 1", "move 1 x",
         "move 99999999999 1", "click 1 2 3", "wait", "wait -1", "wait 1e3", "ctrl sideways", "ctrl",
-        "shot", "shot a b", "press now", "frobnicate 1", std::string("move 1 2\0", 9), "\x01\x02\xFF\xFE",
+        "shot", "shot a b", "press now", "tap 5", "frobnicate 1", std::string("move 1 2\0", 9), "\x01\x02\xFF\xFE",
         "type \xFF\xFE", "\xEF\xBB\xBFmove 1 2",
     };
     for (const std::string& line : lines) {
@@ -120,6 +120,21 @@ TEST_F(Host, LoadWithoutItsNumberWaitsWithThePressAKeyLine) {
     RunResult r = run({"/LOAD"}, "wait 2\nkey Esc", "k");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.rfind("\n" + message(EN, 281) + "\n" + message(EN, 439) + "\n", 0), 0u) << r.out;
+}
+
+// Taps, as touchpads and remote desktops send them (press and release at
+// once), reach the screens and the close box alike.
+TEST_F(Host, TapsReachTheScreensAndTheCloseBox) {
+    add_slot(1, "First", 1, 2, 1999, 3, 4);
+    add_config(EN);
+    // The quit button, then yes.
+    RunResult r = run({"/LOAD", "1"}, "wait 5\ntap 464 180\nwait 5\ntap 275 230\nwait 5");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, closing(EN));
+    // The quit button, no, then the close box.
+    r = run({"/LOAD", "1"}, "wait 5\ntap 464 180\nwait 5\ntap 365 230\nwait 5\ntap 110 110\nwait 5");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, closing(EN));
 }
 
 // --- the terminal ------------------------------------------------------------

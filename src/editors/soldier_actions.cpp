@@ -16,7 +16,6 @@
 #include "shell/config.h"
 #include "shell/events.h"
 #include "shell/random.h"
-#include "shell/shutdown.h"
 #include "platform/platform.h"
 
 const Rect soldier_actions_area = {220, 263, 406, 355};
@@ -199,7 +198,6 @@ void run_soldier_actions(int16_t current, int16_t count) {
             highlighted = NO_ENTRY;
         }
         switch_text_pointer(inside_rect(menu_face, m.x, m.y) ? no_zones : soldier_zones, m.x, m.y);
-        if (host_close_requested()) shut_down(1);
     }
     // The press that chose stays on the editor's screen, where a value box
     // may lie under it: it is let go here.

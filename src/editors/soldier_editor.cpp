@@ -111,7 +111,6 @@ const Element layout[] = {
     box(211, 317, 280, SOLDIER_TALLY), plus(251, 317, 277, SOLDIER_TALLY), minus(271, 317, 278, SOLDIER_TALLY),
     choice(407, 279, 0), choice(427, 390, 1), choice(447, 391, 2), choice(467, 392, 3),
 };
-const int16_t layout_count = (int16_t)(sizeof layout / sizeof layout[0]);
 
 // The armour strip under the four boxes, and the area a repaint must reach
 // to draw it.

@@ -5,6 +5,8 @@
 //   press         the button goes down
 //   release       the button goes up
 //   click X Y     move and press, one frame, release, one frame
+//   tap X Y       move, press and release all at once (as tap-style input
+//                 does: touchpads, remote desktops), one frame
 //   key NAME      one keystroke: a character, or Enter, Esc, Tab, Backspace,
 //                 Space, Up, Down, Left, Right, Insert, Home, End, PgUp,
 //                 PgDn, Delete, F1 to F12
@@ -36,7 +38,7 @@
 
 namespace {
 
-enum ActionKind { MOVE, PRESS, RELEASE, CLICK, KEY, TYPE, CTRL, WAIT, SHOT, CLOSE };
+enum ActionKind { MOVE, PRESS, RELEASE, CLICK, TAP, KEY, TYPE, CTRL, WAIT, SHOT, CLOSE };
 
 struct Action {
     ActionKind kind;
@@ -91,6 +93,11 @@ void run_due_actions(void) {
                 }
                 host_mouse_buttons(0);
                 phase = 0;
+                break;
+            case TAP:
+                host_mouse_motion(act.a, act.b);
+                host_mouse_buttons(1);
+                host_mouse_buttons(0);
                 break;
             case KEY:
                 host_push_key((uint8_t)act.a, (uint8_t)act.b);
@@ -309,10 +316,12 @@ bool parse_line(std::string text, Action* act, const char** why) {
         if (hash != std::string::npos) args = args.substr(0, hash);
     }
     std::vector<std::string> words = split_words(args);
-    if (same_word(verb, "move") || same_word(verb, "click")) {
-        act->kind = same_word(verb, "move") ? MOVE : CLICK;
+    if (same_word(verb, "move") || same_word(verb, "click") || same_word(verb, "tap")) {
+        act->kind = same_word(verb, "move") ? MOVE : same_word(verb, "click") ? CLICK : TAP;
         if (words.size() != 2 || !parse_int(words[0], &act->a) || !parse_int(words[1], &act->b))
-            *why = act->kind == MOVE ? "move takes two whole numbers, X and Y" : "click takes two whole numbers, X and Y";
+            *why = act->kind == MOVE ? "move takes two whole numbers, X and Y"
+                   : act->kind == CLICK ? "click takes two whole numbers, X and Y"
+                                        : "tap takes two whole numbers, X and Y";
     } else if (same_word(verb, "press") || same_word(verb, "release") || same_word(verb, "close")) {
         act->kind = same_word(verb, "press") ? PRESS : same_word(verb, "release") ? RELEASE : CLOSE;
         if (!words.empty()) *why = "press, release and close take nothing after them";
@@ -348,7 +357,7 @@ bool parse_line(std::string text, Action* act, const char** why) {
         else
             act->text = absolute_path(words[0]);
     } else {
-        *why = "no such action (move, click, press, release, key, type, ctrl, wait, shot, close)";
+        *why = "no such action (move, click, tap, press, release, key, type, ctrl, wait, shot, close)";
     }
     return true;
 }
