@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editors/base_editor.h"
+#include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "shell/catalogue.h"
@@ -32,8 +33,10 @@ protected:
         snprintf(current_save_dir, SAVE_DIR_SIZE, "GAME_1\\");
         last_game_file_message[0] = 0;
         dos_clear_failures();
+        set_backups_made(1);  // the failures counted here are the saves' own
     }
     void TearDown() override {
+        forget_backups();
         dos_clear_failures();
         current_save_dir[0] = 0;
         free_game_buffers();

@@ -20,7 +20,11 @@ const std::string usage =
     "\n                        you've only 3 languages:    s\xC3\xB3lo hay tres idiomas:"
     "\n                        English,  Espa\xC3\xB1ol  &  Deutsche"
     "\n          /UNINSTALL    Remove KORVADEN from HD     Borrar KORVADEN del d. duro\n"
-    "\n          /MIRTALON     Install/uninstall Mirtalon  Instalar/desinst. Mirtalon\n";
+    "\n          /MIRTALON     Install/uninstall Mirtalon  Instalar/desinst. Mirtalon\n"
+    // Our lines, after the original usage text.
+    "\n          /RESTORE      put back a backup           recuperar una copia"
+    "\n             game_num   of this saved game (1-10)   de esta partida (1-10)"
+    "\n                        backups are kept in KORBAK  las copias van en KORBAK\n";
 
 const std::string language_missing =
     "\nYou must specify an availabe language, for instance /LANGUAGE ENGLISH\n"

@@ -21,8 +21,8 @@
 
 namespace {
 
-// The program's messages: numbers 0 to 454.
-constexpr int MESSAGE_COUNT = 455;
+// The program's messages: numbers 0 to 469.
+constexpr int MESSAGE_COUNT = 470;
 
 
 namespace fs = std::filesystem;
@@ -108,6 +108,8 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
         {80, "s"}, {83, "s"}, {143, "s,s"}, {145, "s,s"}, {147, "s,ld"}, {283, "d,d"},
         {440, "s"}, {441, "s"}, {442, "s"}, {443, "s"}, {444, "s,s"},
         {445, "s"}, {446, "s"}, {447, "s,s"}, {448, "s"}, {450, "s,s"}, {451, "s"},
+        {455, "s"}, {456, "d"}, {458, "d"}, {460, "s"}, {461, "d,s"}, {462, "s"}, {465, "s"}, {466, "s"},
+        {467, "s"}, {468, "d"}, {469, "s"},
     };
     for (int k = 0; k < MESSAGE_COUNT; k++) {
         auto it = formats.find(k);
@@ -129,8 +131,9 @@ TEST_P(BuiltMessages, KeepTheLoadersRulesAndTheRoles)
             continue;
         bool console = k <= 1 || k == 6 || k == 78 || k == 79 || k == 82 || k == 143 ||
                        k == 145 || (k >= 281 && k <= 288) || k == 297 || k == 298 ||
-                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439 || (k >= 445 && k <= 454);
-        bool box = k == 84 || k == 147 || (k >= 440 && k <= 444);
+                       (k >= 343 && k <= 348) || (k >= 396 && k <= 400) || k == 439 || (k >= 445 && k <= 454) ||
+                       (k >= 456 && k <= 469);
+        bool box = k == 84 || k == 147 || (k >= 440 && k <= 444) || k == 455;
         if (!console) {
             EXPECT_EQ(std::string::npos, texts[k].find('\n')) << "message " << k;
         }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/funds.h"
 #include "savegame/gamefile.h"
@@ -28,8 +29,11 @@ protected:
         std::filesystem::create_directories("GAME_1");
         last_game_file_message[0] = 0;
         dos_clear_failures();
+        // The saves' own failures are watched here, not their backups'.
+        set_backups_made(1);
     }
     void TearDown() override {
+        forget_backups();
         dos_clear_failures();
         free_game_buffers();
         release_catalogue();
@@ -109,6 +113,27 @@ TEST_F(GameFileBoxes, FailedSaveOfTheOtherFilesShowsNothing) {
     EXPECT_FALSE(seen.clicked) << "nothing waited for a click";
     EXPECT_STREQ(last_game_file_message, "");
     EXPECT_EQ(count_colour(4, 0, 0, 639, 479), 640 * 480) << "nothing drawn";
+}
+
+// A save whose backup cannot be made shows nothing itself; the editor's
+// call of show_backup_failure then waits in its box.
+TEST_F(GameFileBoxes, FailedBackupIsShownByTheEditorsCall) {
+    set_backups_made(0);
+    readers_test::write_file("GAME_1/BASE.DAT", readers_test::Bytes(100, 5));
+    readers_test::write_file("KORBAK", readers_test::Bytes(3, 1));  // no folder can be made
+    ASSERT_EQ(load_bases("GAME_1\\"), 0);
+    int16_t result = 0;
+    Seen quiet = watch([&result] { result = save_bases("GAME_1\\"); }, 20);
+    EXPECT_EQ(result, SAVE_NO_BACKUP);
+    EXPECT_FALSE(quiet.box);
+    EXPECT_EQ(readers_test::read_file("GAME_1/BASE.DAT"), readers_test::Bytes(100, 5));
+
+    Seen seen = watch([] { show_backup_failure("GAME_1\\"); }, 20);
+    EXPECT_TRUE(seen.box);
+    EXPECT_TRUE(seen.text);
+    EXPECT_GE(seen.frames, 20u);
+    EXPECT_TRUE(seen.clicked);
+    EXPECT_NE(std::string(last_game_file_message).find("GAME_1"), std::string::npos) << last_game_file_message;
 }
 
 }  // namespace

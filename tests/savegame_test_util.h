@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "shell/catalogue.h"
 
@@ -79,8 +80,12 @@ protected:
         // test run before in the same process may have left a display open.
         close_display();
         ASSERT_EQ(alloc_game_buffers(), 0);
+        // The saves are tested here for themselves: their backups have tests
+        // of their own, which turn them on again.
+        set_backups_made(1);
     }
     void TearDown() override {
+        forget_backups();
         dos_clear_failures();
         free_game_buffers();
         fs::current_path(old_cwd);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
@@ -155,6 +156,9 @@ void show_save_failure(const char* file_name) {
 int16_t report_save(int16_t result, const char* file_name) {
     switch (result) {
         case SAVE_OK:
+            break;
+        case SAVE_NO_BACKUP:
+            show_backup_failure(current_save_dir);
             break;
         case SAVE_READ_ONLY:
         case SAVE_UNCONFIRMED:

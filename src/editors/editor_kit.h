@@ -144,5 +144,6 @@ void show_save_failure(const char* file_name);
 // changed nothing on the disk (not created, not written, not replaced, not
 // read, rewritten back) shows message 83 with the path; a read-only file, an
 // unconfirmed save or a damaged file show the save layer's own text for
-// it. Returns the result, so the caller can keep its window open.
+// it; SAVE_NO_BACKUP the box that no backup could be made. Returns the
+// result, so the caller can keep its window open.
 int16_t report_save(int16_t result, const char* file_name);

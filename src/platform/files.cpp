@@ -241,6 +241,66 @@ void dos_host_path(const char* path, char* out, size_t size) {
     snprintf(out, size, "%s", host.c_str());
 }
 
+int dos_make_dir(const char* path) {
+    if (should_fail(DOS_FAIL_MAKE_DIR)) return 1;
+    std::string host = resolve(path);
+    if (mkdir(host.c_str(), 0777) != 0) return 1;
+    sync_parent_directory(host);
+    return 0;
+}
+
+int dos_remove_dir(const char* path) {
+    if (should_fail(DOS_FAIL_REMOVE_DIR)) return 1;
+    std::string host = resolve(path);
+    return rmdir(host.c_str()) == 0 ? 0 : 1;
+}
+
+int dos_rename_dir(const char* from, const char* to) {
+    if (should_fail(DOS_FAIL_RENAME_DIR)) return 1;
+    std::string a = resolve(from);
+    std::string b = resolve(to);
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system without the no-replace rename: look first. Nothing
+        // else renames in the game directory while the program runs.
+        if (errno != EINVAL && errno != ENOSYS) return 1;
+        struct stat st;
+        if (lstat(b.c_str(), &st) == 0 || errno != ENOENT) return 1;
+        if (rename(a.c_str(), b.c_str()) != 0) return 1;
+    }
+    sync_parent_directory(b);
+    return 0;
+}
+
+int dos_dir_exists(const char* path) {
+    std::string host = resolve(path);
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int dos_list_dir(const char* path, DosDirEntry* entries, int max) {
+    if (should_fail(DOS_FAIL_LIST_DIR)) return -1;
+    std::string host = resolve(path);
+    DIR* d = opendir(host.c_str());
+    if (!d) return -1;
+    int found = 0;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        char name437[DOS_NAME_SIZE];
+        if (strlen(e->d_name) >= sizeof name437) continue;
+        if (utf8_to_cp437(e->d_name, name437, sizeof name437, 0) != 0) continue;
+        if (found < max) {
+            DosDirEntry& entry = entries[found];
+            memcpy(entry.name, name437, sizeof name437);
+            struct stat st;
+            std::string full = host + "/" + e->d_name;
+            entry.is_dir = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+        }
+        found++;
+    }
+    closedir(d);
+    return found;
+}
+
 // --- replacing whole files -------------------------------------------------
 
 namespace {

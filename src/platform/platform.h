@@ -178,6 +178,26 @@ int dos_real_name(const char* path, char* out, size_t size);
 // The host path that a DOS path resolves to (for messages and tests).
 void dos_host_path(const char* path, char* out, size_t size);
 
+// Directories, with paths as for files. dos_make_dir: 0 made; 1 not, also
+// when the name is taken already. dos_remove_dir: 0 removed; 1 not (only an
+// empty directory goes). dos_rename_dir: 0 renamed; 1 not, also when `to`
+// exists: nothing is ever replaced by it. dos_dir_exists: 1 for a directory.
+int dos_make_dir(const char* path);
+int dos_remove_dir(const char* path);
+int dos_rename_dir(const char* from, const char* to);
+int dos_dir_exists(const char* path);
+
+enum { DOS_NAME_SIZE = 64 };
+struct DosDirEntry {
+    char name[DOS_NAME_SIZE];  // code page 437
+    uint8_t is_dir;
+};
+// The entries of a directory, without "." and "..", in no particular order.
+// Names without a code page 437 form, or longer than DOS_NAME_SIZE - 1, are
+// left out. At most max entries are stored; the result is the number of
+// entries found (more than max when some could not be stored), or -1 when
+// the directory cannot be read.
+int dos_list_dir(const char* path, DosDirEntry* entries, int max);
 // Replacing a whole file safely. The new contents go into a temporary file
 // beside the file (created with the old file's permissions, or 0600, and
 // given the old file's owner and group), which is synced and renamed over
@@ -258,7 +278,8 @@ enum DosFailOp {
     DOS_FAIL_OPEN_READ, DOS_FAIL_CREATE, DOS_FAIL_WRITE, DOS_FAIL_SYNC,
     DOS_FAIL_CLOSE, DOS_FAIL_RENAME, DOS_FAIL_REMOVE, DOS_FAIL_SHORT_WRITE,
     DOS_FAIL_CHOWN, DOS_FAIL_OPEN_UPDATE, DOS_FAIL_TRUNCATE, DOS_FAIL_READ_BACK,
-    DOS_FAIL_DIR_SYNC, DOS_FAIL_COUNT
+    DOS_FAIL_DIR_SYNC, DOS_FAIL_MAKE_DIR, DOS_FAIL_REMOVE_DIR, DOS_FAIL_RENAME_DIR,
+    DOS_FAIL_LIST_DIR, DOS_FAIL_COUNT
 };
 void dos_inject_failure(DosFailOp op, int n);
 void dos_clear_failures(void);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "savegame/crafts.h"
+#include "savegame/backup.h"
 #include "savegame/gamefile.h"
 
 namespace {
@@ -63,6 +64,7 @@ void set_base_word(int16_t base, int16_t offset, int16_t value) {
 }
 
 int16_t save_bases(const char* dir) {
+    if (back_up_game_once(dir) != 0) return SAVE_NO_BACKUP;
     return save_game_file(dir, "BASE.DAT", "BASE.$$$", base_buffer, base_length);
 }
 
@@ -74,6 +76,11 @@ const char* const pair_temp_names[2] = {"BASE.$$$", "CRAFT.$$$"};
 }  // namespace
 
 int16_t save_bases_and_crafts(const char* dir, PairSave* report) {
+    if (back_up_game_once(dir) != 0) {
+        // Told once, as of the first file.
+        if (report) *report = PairSave{SAVE_NO_BACKUP, 0, {SAVED_FILE_OLD, SAVED_FILE_OLD}, {"", ""}};
+        return SAVE_NO_BACKUP;
+    }
     const uint8_t* const bytes[2] = {base_buffer, craft_buffer};
     const int32_t lengths[2] = {base_length, craft_length};
     return save_game_file_pair(dir, pair_names, pair_temp_names, bytes, lengths, report);

@@ -37,6 +37,8 @@ void set_base_word(int16_t base, int16_t offset, int16_t value);
 // Writes the base file image back: SAVE_OK or a failure result of the game
 // files (savegame/gamefile.h). The old BASE.DAT is left as it was on every
 // failure but SAVE_DAMAGED.
+// SAVE_NO_BACKUP (savegame/backup.h): no backup could be made, nothing was
+// written or shown; the caller shows show_backup_failure.
 int16_t save_bases(const char* dir);
 // BASE.DAT and CRAFT.DAT together: both new files are written completely
 // before either replaces its old file, and when CRAFT.DAT cannot take its

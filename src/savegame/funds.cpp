@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "savegame/backup.h"
 #include "savegame/gamefile.h"
 
 namespace {
@@ -37,6 +38,10 @@ void set_funds(int32_t funds) {
 }
 
 int16_t save_funds(const char* dir) {
+    if (back_up_game_once(dir) != 0) {
+        show_backup_failure(dir);
+        return SAVE_NO_BACKUP;
+    }
     char path[GAME_PATH_SIZE];
     char temp_path[GAME_PATH_SIZE];
     form_game_path(path, dir, "LIGLOB.DAT");

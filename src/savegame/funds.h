@@ -14,5 +14,6 @@ void set_funds(int32_t funds);
 // message 83 with TEMP01.DAT when the new file cannot be made or written,
 // with LIGLOB.DAT when that cannot be read, written (read-only) or replaced, and the save-failure
 // messages otherwise. LIGLOB.DAT keeps its old contents (but for
-// SAVE_DAMAGED) and no TEMP01.DAT is left.
+// SAVE_DAMAGED) and no TEMP01.DAT is left. SAVE_NO_BACKUP: no backup could
+// be made (its message box shown), and nothing was written.
 int16_t save_funds(const char* dir);

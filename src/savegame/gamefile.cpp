@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "savegame/backup.h"
 #include "screen/widgets.h"
 #include "shell/catalogue.h"
 
@@ -164,6 +165,17 @@ int16_t save_game_file_pair(const char* dir, const char* const names[2], const c
 }
 
 void format_save_failure(char* text, size_t size, const char* path, int16_t result, const char* kept) {
+    if (result == SAVE_NO_BACKUP) {
+        // Told of the save directory: path up to its last separator.
+        char dir[GAME_PATH_SIZE];
+        snprintf(dir, sizeof dir, "%s", path);
+        char* end = dir;
+        for (char* p = dir; *p; p++)
+            if (*p == '\\' || *p == '/') end = p + 1;
+        *end = 0;
+        format_backup_failure(text, size, dir);
+        return;
+    }
     int16_t message = MSG_SAVE_FAILED;
     if (kept && *kept) message = MSG_SAVE_KEPT;
     else if (result == SAVE_READ_ONLY) message = MSG_SAVE_READ_ONLY;

@@ -29,7 +29,8 @@ enum {
     SAVE_UNCONFIRMED = DOS_REPLACE_UNCONFIRMED,      // saved, but the disk did not confirm the last step
     SAVE_DAMAGED = DOS_REPLACE_DAMAGED,              // neither the new nor the old bytes could be written
     SAVE_NOT_READ = DOS_REPLACE_NOT_READ,            // the old file cannot be read; nothing changed
-    SAVE_PAIR_SPLIT = 9  // of a pair, one file is new and the other not: see the PairSave
+    SAVE_PAIR_SPLIT = 9,  // of a pair, one file is new and the other not: see the PairSave
+    SAVE_NO_BACKUP = 10   // no backup could be made (savegame/backup.h); nothing changed, nothing shown
 };
 
 // The four buffers of fixed size, allocated at start-up by

@@ -30,6 +30,7 @@
 #include "shell/events.h"
 #include "shell/main_menu.h"
 #include "shell/mirtalon.h"
+#include "shell/restore.h"
 #include "shell/random.h"
 #include "shell/settings.h"
 #include "shell/shutdown.h"
@@ -83,6 +84,10 @@ const char* const usage_text[] = {
     "\n                        English,  Espa\xA4ol  &  Deutsche",
     "\n          /UNINSTALL    Remove KORVADEN from HD     Borrar KORVADEN del d. duro\n",
     "\n          /MIRTALON     Install/uninstall Mirtalon  Instalar/desinst. Mirtalon\n",
+    // Ours, after the original's.
+    "\n          /RESTORE      put back a backup           recuperar una copia",
+    "\n             game_num   of this saved game (1-10)   de esta partida (1-10)",
+    "\n                        backups are kept in KORBAK  las copias van en KORBAK\n",
 };
 
 void print_formatted(int16_t message, const char* first, const char* second) {
@@ -251,6 +256,13 @@ int run_command_line(int argc, char** argv) {
             archive_close();
             release_catalogue();
             return 0;
+        } else if (strcmp(word, "/RESTORE") == 0 || strcmp(word, "--RESTORE") == 0) {
+            release_tables();
+            archive_close();
+            int code = run_restore_option(i + 1 < argc ? argv[i + 1] : nullptr);
+            free_game_buffers();
+            release_catalogue();
+            return code;
         } else if (strcmp(word, "/HELP") == 0 || strcmp(word, "/H") == 0 || strcmp(word, "/?") == 0) {
             for (const char* piece : usage_text) console_write(piece);
             release_all();

@@ -1,0 +1,445 @@
+// Backups of the saved games, made once a run before the first save into a
+// save directory.
+#include "savegame/backup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "savegame/gamefile.h"
+#include "shell/catalogue.h"
+
+const char backup_root[] = "KORBAK";
+
+namespace {
+
+enum {
+    MSG_NO_BACKUP = 455,
+    DIR_NAME_SIZE = 40,     // a save directory's name, as SAVE_DIR_SIZE
+    RUN_DIRS_MAX = 16,      // directories remembered as backed up in a run
+    STAMP_LENGTH = 15,      // YYYYMMDD-HHMMSS
+    LAST_SUFFIX = 99,       // backups in one second: -2 up to -99
+    COPY_BLOCK = 4096
+};
+
+const char* const game_file_names[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
+const char temp_folder_ending[] = ".NEW";
+const char temp_file_name[] = "BACKUP.$$$";
+
+char run_dirs[RUN_DIRS_MAX][DIR_NAME_SIZE];
+int16_t run_dir_count;
+int16_t all_made;
+
+// The name of the save directory itself, the last component of dir, in
+// upper case ("GAME_3" for "GAME_3\" or "game_3"). 0, or 1 when there is none.
+int16_t form_dir_name(char* out, const char* dir) {
+    size_t end = strlen(dir);
+    while (end > 0 && (dir[end - 1] == '\\' || dir[end - 1] == '/')) end--;
+    size_t start = end;
+    while (start > 0 && dir[start - 1] != '\\' && dir[start - 1] != '/') start--;
+    size_t length = end - start;
+    if (length == 0 || length >= DIR_NAME_SIZE) return 1;
+    if ((length == 1 && dir[start] == '.') || (length == 2 && dir[start] == '.' && dir[start + 1] == '.'))
+        return 1;
+    for (size_t i = 0; i < length; i++) out[i] = (char)cp437_upper((uint8_t)dir[start + i]);
+    out[length] = 0;
+    return 0;
+}
+
+bool made_in_this_run(const char* name) {
+    if (all_made) return true;
+    for (int16_t i = 0; i < run_dir_count; i++)
+        if (strcmp(run_dirs[i], name) == 0) return true;
+    return false;
+}
+
+void remember_made(const char* name) {
+    if (made_in_this_run(name) || run_dir_count >= RUN_DIRS_MAX) return;
+    memcpy(run_dirs[run_dir_count++], name, strlen(name) + 1);
+}
+
+// A name that backup_rank accepts fits BACKUP_NAME_SIZE.
+void copy_backup_name(char* out, const char* name) {
+    size_t length = strlen(name);
+    if (length >= BACKUP_NAME_SIZE) length = BACKUP_NAME_SIZE - 1;
+    memcpy(out, name, length);
+    out[length] = 0;
+}
+
+bool is_digits(const char* p, int count) {
+    for (int i = 0; i < count; i++)
+        if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+// The place of a backup's name among those of its second: 1 for the plain
+// time, 2 to 99 for the suffixes; 0 when the name is no backup's.
+int backup_rank(const char* name) {
+    if (strlen(name) < STAMP_LENGTH || !is_digits(name, 8) || name[8] != '-' || !is_digits(name + 9, 6))
+        return 0;
+    const char* rest = name + STAMP_LENGTH;
+    if (*rest == 0) return 1;
+    if (*rest != '-') return 0;
+    size_t digits = strlen(rest + 1);
+    if (digits < 1 || digits > 2 || !is_digits(rest + 1, (int)digits) || rest[1] == '0') return 0;
+    int rank = atoi(rest + 1);
+    return rank >= 2 ? rank : 0;
+}
+
+// Newer first: the later time, and within one second the higher suffix.
+int compare_newest_first(const void* a, const void* b) {
+    const char* x = (const char*)a;
+    const char* y = (const char*)b;
+    int by_time = strncmp(y, x, STAMP_LENGTH);
+    if (by_time != 0) return by_time;
+    return backup_rank(y) - backup_rank(x);
+}
+
+// The time of day and the date read together: a date read across midnight
+// would be a day off.
+void form_stamp(char* out) {
+    int h = 0, m = 0, s = 0, dow = 0, day = 0, month = 0, year = 0;
+    for (int tries = 0; tries < 3; tries++) {
+        get_host_time(&h, &m, &s);
+        get_host_date(&dow, &day, &month, &year);
+        int h2, m2, s2;
+        get_host_time(&h2, &m2, &s2);
+        if (h2 == h && m2 == m && s2 == s) break;
+    }
+    snprintf(out, BACKUP_NAME_SIZE, "%04u%02u%02u-%02u%02u%02u", (unsigned)year % 10000u, (unsigned)month % 100u,
+             (unsigned)day % 100u, (unsigned)h % 100u, (unsigned)m % 100u, (unsigned)s % 100u);
+}
+
+// first, then second (with sep between when it is not null), into out of
+// BACKUP_PATH_SIZE bytes. false when that would not fit: a path cut short
+// would name another file.
+bool join_texts(char* out, const char* first, const char* sep, const char* second) {
+    size_t a = strlen(first), b = sep ? strlen(sep) : 0, c = strlen(second);
+    if (a + b + c >= BACKUP_PATH_SIZE) return false;
+    memcpy(out, first, a);
+    if (b) memcpy(out + a, sep, b);
+    memcpy(out + a + b, second, c + 1);
+    return true;
+}
+
+bool join_path(char* out, const char* folder, const char* name) {
+    return join_texts(out, folder, "\\", name);
+}
+
+// Removes a folder of files: its files, then the folder. A failure is not
+// reported; what stays is looked at again by the next backup.
+void remove_folder(const char* folder) {
+    static DosDirEntry entries[BACKUPS_LISTED];
+    int found = dos_list_dir(folder, entries, BACKUPS_LISTED);
+    for (int i = 0; i < found && i < BACKUPS_LISTED; i++) {
+        if (entries[i].is_dir) continue;
+        char path[BACKUP_PATH_SIZE];
+        if (join_path(path, folder, entries[i].name)) dos_remove(path);
+    }
+    dos_remove_dir(folder);
+}
+
+// Makes a folder unless it is one already. 0 it is there.
+int16_t make_folder(const char* path) {
+    if (dos_dir_exists(path)) return 0;
+    return dos_make_dir(path) == 0 ? 0 : 1;
+}
+
+// Copies the file from into the folder under name: written as a temporary
+// file, synced, closed and then renamed. 0 copied whole.
+int16_t copy_into_folder(const char* from, const char* folder, const char* name) {
+    char temp[BACKUP_PATH_SIZE], final_path[BACKUP_PATH_SIZE];
+    if (!join_path(temp, folder, temp_file_name) || !join_path(final_path, folder, name)) return 1;
+    DosFile* in = dos_open(from, "rb");
+    if (!in) return 1;
+    DosFile* out = dos_open(temp, "wb");
+    if (!out) {
+        dos_close(in);
+        return 1;
+    }
+    long length = dos_length(in);
+    bool ok = length >= 0;
+    uint8_t block[COPY_BLOCK];
+    long left = length;
+    while (ok && left > 0) {
+        size_t want = left < (long)sizeof block ? (size_t)left : sizeof block;
+        if (dos_read(block, want, in) != want || dos_write(block, want, out) != want) ok = false;
+        left -= (long)want;
+    }
+    // Nothing may follow what the length said: a file that grew meanwhile
+    // would be cut.
+    if (ok && dos_getc(in) != -1) ok = false;
+    if (ok && dos_sync(out) != 0) ok = false;
+    if (dos_close(out) != 0) ok = false;
+    dos_close(in);
+    if (ok && dos_rename(temp, final_path) != 0) ok = false;
+    if (!ok) dos_remove(temp);
+    return ok ? 0 : 1;
+}
+
+// Removes folders left by a backup that was cut short, and the backups
+// beyond the newest BACKUPS_KEPT.
+void tidy_folder(const char* slot_folder, bool prune) {
+    static DosDirEntry entries[BACKUPS_LISTED];
+    static char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+    int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
+    int count = 0;
+    for (int i = 0; i < found && i < BACKUPS_LISTED; i++) {
+        if (!entries[i].is_dir) continue;
+        const char* name = entries[i].name;
+        size_t length = strlen(name);
+        size_t ending = sizeof temp_folder_ending - 1;
+        char path[BACKUP_PATH_SIZE];
+        if (length > ending && strcmp(name + length - ending, temp_folder_ending) == 0) {
+            if (join_path(path, slot_folder, name)) remove_folder(path);
+        } else if (backup_rank(name) > 0) {
+            copy_backup_name(names[count++], name);
+        }
+    }
+    if (!prune) return;
+    qsort(names, (size_t)count, sizeof names[0], compare_newest_first);
+    for (int i = BACKUPS_KEPT; i < count; i++) {
+        char path[BACKUP_PATH_SIZE];
+        if (join_path(path, slot_folder, names[i])) remove_folder(path);
+    }
+}
+
+}  // namespace
+
+int16_t form_backup_folder(char* out, const char* dir) {
+    char name[DIR_NAME_SIZE];
+    if (form_dir_name(name, dir) != 0) return 1;
+    return join_path(out, backup_root, name) ? 0 : 1;
+}
+
+int16_t back_up_game(const char* dir, char* made_path) {
+    char name[DIR_NAME_SIZE];
+    char slot_folder[BACKUP_PATH_SIZE];
+    if (form_dir_name(name, dir) != 0 || form_backup_folder(slot_folder, dir) != 0) return 1;
+    if (make_folder(backup_root) != 0 || make_folder(slot_folder) != 0) return 1;
+    tidy_folder(slot_folder, false);
+
+    // The backup's name: the time, and a suffix when that second has one.
+    char stamp[BACKUP_NAME_SIZE], backup_name[BACKUP_NAME_SIZE];
+    char final_folder[BACKUP_PATH_SIZE], temp_folder[BACKUP_PATH_SIZE];
+    form_stamp(stamp);
+    int rank = 1;
+    for (;; rank++) {
+        if (rank > LAST_SUFFIX) return 1;
+        memcpy(backup_name, stamp, STAMP_LENGTH + 1);
+        if (rank > 1) {
+            backup_name[STAMP_LENGTH] = '-';
+            snprintf(backup_name + STAMP_LENGTH + 1, 3, "%u", (unsigned)rank % 100u);
+        }
+        if (!join_path(final_folder, slot_folder, backup_name)) return 1;
+        if (!dos_dir_exists(final_folder) && !dos_file_exists(final_folder)) break;
+    }
+    if (!join_texts(temp_folder, final_folder, nullptr, temp_folder_ending)) return 1;
+    if (dos_make_dir(temp_folder) != 0) return 1;
+
+    bool ok = true;
+    for (const char* file : game_file_names) {
+        char from[GAME_PATH_SIZE];
+        form_game_path(from, dir, file);
+        if (!dos_file_exists(from)) continue;
+        if (copy_into_folder(from, temp_folder, file) != 0) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || dos_rename_dir(temp_folder, final_folder) != 0) {
+        remove_folder(temp_folder);
+        return 1;
+    }
+    remember_made(name);
+    if (made_path) memcpy(made_path, final_folder, strlen(final_folder) + 1);
+    // Only now that the new one is complete do the oldest go.
+    tidy_folder(slot_folder, true);
+    return 0;
+}
+
+int16_t back_up_game_once(const char* dir) {
+    char name[DIR_NAME_SIZE];
+    if (form_dir_name(name, dir) != 0) return all_made ? 0 : 1;
+    if (made_in_this_run(name)) return 0;
+    return back_up_game(dir, nullptr);
+}
+
+void format_backup_failure(char* text, size_t size, const char* dir) {
+    char name[DIR_NAME_SIZE];
+    format_message_text(text, size, MSG_NO_BACKUP, form_dir_name(name, dir) == 0 ? name : dir, nullptr);
+}
+
+void show_backup_failure(const char* dir) {
+    char text[256];
+    format_backup_failure(text, sizeof text, dir);
+    show_game_file_message(text);
+}
+
+int16_t list_backups(const char* dir, char (*names)[BACKUP_NAME_SIZE], int16_t max) {
+    char slot_folder[BACKUP_PATH_SIZE];
+    if (form_backup_folder(slot_folder, dir) != 0) return -1;
+    if (!dos_dir_exists(slot_folder)) return 0;
+    static DosDirEntry entries[BACKUPS_LISTED];
+    static char found_names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+    int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
+    if (found < 0) return -1;
+    int count = 0;
+    for (int i = 0; i < found && i < BACKUPS_LISTED; i++)
+        if (entries[i].is_dir && backup_rank(entries[i].name) > 0)
+            copy_backup_name(found_names[count++], entries[i].name);
+    qsort(found_names, (size_t)count, sizeof found_names[0], compare_newest_first);
+    if (count > max) count = max;
+    for (int i = 0; i < count; i++) memcpy(names[i], found_names[i], BACKUP_NAME_SIZE);
+    return (int16_t)count;
+}
+
+namespace {
+
+enum { RESTORED_MAX = sizeof game_file_names / sizeof game_file_names[0] };
+
+struct HeldFile {
+    const char* name;
+    uint8_t* bytes;
+    size_t length;
+};
+
+// The files of a restore: held in memory, then replaced one by one. Large,
+// so kept out of the stack.
+HeldFile held[RESTORED_MAX];
+DosReplacement replacing[RESTORED_MAX];
+
+void release_held(int count) {
+    for (int i = 0; i < count; i++) {
+        free(held[i].bytes);
+        held[i].bytes = nullptr;
+    }
+}
+
+// Reads a whole file into a new buffer (malloc'd); 0 read.
+int16_t read_whole(const char* path, uint8_t** bytes, size_t* length) {
+    DosFile* file = dos_open(path, "rb");
+    if (!file) return 1;
+    long size = dos_length(file);
+    uint8_t* buffer = size >= 0 ? (uint8_t*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
+    bool ok = buffer && dos_read(buffer, (size_t)size, file) == (size_t)size && dos_getc(file) == -1;
+    if (dos_close(file) != 0) ok = false;
+    if (!ok) {
+        free(buffer);
+        return 1;
+    }
+    *bytes = buffer;
+    *length = (size_t)size;
+    return 0;
+}
+
+// Reads the game files that the backup folder holds into `held`. 0, or 1
+// with the path that cannot be read in where.
+int16_t read_backup_files(const char* folder, int* count, char* where) {
+    *count = 0;
+    for (const char* file : game_file_names) {
+        char path[BACKUP_PATH_SIZE];
+        if (!join_path(path, folder, file)) return 1;
+        if (!dos_file_exists(path)) continue;
+        HeldFile& h = held[*count];
+        h = HeldFile{file, nullptr, 0};
+        if (read_whole(path, &h.bytes, &h.length) != 0) {
+            memcpy(where, path, strlen(path) + 1);
+            return 1;
+        }
+        (*count)++;
+    }
+    return 0;
+}
+
+// The temporary name of a game file while it is put back: SOLDIER.$$$.
+void form_temp_name(char* out, const char* file) {
+    size_t stem = strcspn(file, ".");
+    memcpy(out, file, stem);
+    memcpy(out + stem, ".$$$", 5);
+}
+
+bool replaced(int result) {
+    return result == DOS_REPLACE_OK || result == DOS_REPLACE_UNCONFIRMED;
+}
+
+// Puts the held files in place of dir's: every new file is made before any
+// takes its old one's place, and when one cannot, those already replaced
+// get their old contents back. RESTORE_DONE, RESTORE_NOT_WRITTEN (the path
+// that failed in where) or RESTORE_HALF_DONE.
+int16_t replace_game_files(const char* dir, int count, char* where) {
+    char paths[RESTORED_MAX][GAME_PATH_SIZE];
+    for (int i = 0; i < count; i++) form_game_path(paths[i], dir, held[i].name);
+    int prepared = 0;
+    for (; prepared < count; prepared++) {
+        char temp_name[16];
+        form_temp_name(temp_name, held[prepared].name);
+        if (dos_prepare_replace(&replacing[prepared], paths[prepared], temp_name, held[prepared].bytes,
+                                held[prepared].length) != DOS_REPLACE_OK)
+            break;
+    }
+    int16_t result = RESTORE_DONE;
+    if (prepared < count) {
+        memcpy(where, paths[prepared], strlen(paths[prepared]) + 1);
+        result = RESTORE_NOT_WRITTEN;
+    } else {
+        int done = 0;
+        while (done < count && replaced(dos_finish_replace(&replacing[done]))) done++;
+        if (done < count) {
+            memcpy(where, paths[done], strlen(paths[done]) + 1);
+            result = RESTORE_NOT_WRITTEN;
+            for (int i = done - 1; i >= 0; i--)
+                if (!replaced(dos_undo_replace(&replacing[i]))) result = RESTORE_HALF_DONE;
+        }
+    }
+    for (int i = 0; i < prepared; i++) dos_release_replace(&replacing[i]);
+    return result;
+}
+
+}  // namespace
+
+int16_t restore_backup(const char* dir, const char* name, char* where) {
+    where[0] = 0;
+    char slot_folder[BACKUP_PATH_SIZE], folder[BACKUP_PATH_SIZE];
+    if (form_backup_folder(slot_folder, dir) != 0 || !join_path(folder, slot_folder, name)) return RESTORE_UNREADABLE;
+    int count = 0;
+    if (read_backup_files(folder, &count, where) != 0) {
+        release_held(count);
+        return RESTORE_UNREADABLE;
+    }
+    char made[BACKUP_PATH_SIZE];
+    if (back_up_game(dir, made) != 0) {
+        release_held(count);
+        memcpy(where, slot_folder, strlen(slot_folder) + 1);
+        return RESTORE_NO_BACKUP;
+    }
+    int16_t result = replace_game_files(dir, count, where);
+    // Where the state before is: told after a success, and after a failure
+    // that could not put everything back.
+    if (result != RESTORE_NOT_WRITTEN) memcpy(where, made, strlen(made) + 1);
+    release_held(count);
+    return result;
+}
+
+void format_backup_time(char* out, const char* name) {
+    int rank = backup_rank(name);
+    if (rank == 0) {
+        join_texts(out, name, nullptr, "");
+        return;
+    }
+    char text[BACKUP_PATH_SIZE];
+    snprintf(text, sizeof text, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", name, name + 4, name + 6, name + 9, name + 11,
+             name + 13);
+    if (rank > 1) snprintf(text + strlen(text), 8, " (%d)", rank % 100);
+    memcpy(out, text, strlen(text) + 1);
+}
+
+void forget_backups(void) {
+    run_dir_count = 0;
+    all_made = 0;
+}
+
+void set_backups_made(int16_t made) {
+    all_made = made ? 1 : 0;
+}

@@ -1,0 +1,86 @@
+// Backups of the saved games: before the first write into a save directory
+// in a run of the program, its game files as they are on disk go into
+// KORBAK\<directory>\YYYYMMDD-HHMMSS\ in the game directory (a second one in
+// the same second gets -2, -3 ... behind the time). The newest 20 of each
+// directory are kept. A backup is built in a folder of a temporary name,
+// each file written under a temporary name and renamed, and the folder gets
+// its real name last: a folder under a backup's name is always complete.
+//
+// Every save of the game files (save_soldiers, save_bases, save_crafts,
+// save_bases_and_crafts, save_funds) first calls back_up_game_once. When no
+// backup can be made the save writes nothing and returns SAVE_NO_BACKUP
+// (gamefile.h). save_funds then shows the box itself, as it shows all its
+// failures; the others show nothing, and the caller tells it like any failed
+// save (show_save_failure, show_pair_save) or with show_backup_failure(dir).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "savegame/gamefile.h"  // SAVE_NO_BACKUP among the saves' results
+
+enum {
+    BACKUPS_KEPT = 20,
+    // Backups of one directory that are looked at (listed, kept, removed).
+    BACKUPS_LISTED = 256,
+    // "YYYYMMDD-HHMMSS" and at most "-99", with its NUL.
+    BACKUP_NAME_SIZE = 20,
+    // "KORBAK\" + a save directory's name + "\" + a backup's name.
+    BACKUP_PATH_SIZE = 96
+};
+
+// The folder that holds every backup, in the game directory.
+extern const char backup_root[];
+
+// Makes the backup of the save directory dir ("GAME_3\") unless one was made
+// for it earlier in this run. 0 there is one; 1 it cannot be made (nothing
+// is left of the attempt and nothing was shown).
+int16_t back_up_game_once(const char* dir);
+
+// Makes a backup of dir now, whether or not one was made in this run, and
+// counts dir as backed up. 0 made, its folder ("KORBAK\GAME_3\20261222-101503")
+// in made_path (BACKUP_PATH_SIZE bytes; may be null); 1 it cannot be made.
+int16_t back_up_game(const char* dir, char* made_path);
+
+// Message box (title message 5, button message 15): no backup of dir could
+// be made, so nothing has been saved. On the console while in text mode.
+// show_save_failure and show_pair_save (gamefile.h) show the same for a
+// result SAVE_NO_BACKUP.
+void show_backup_failure(const char* dir);
+// Its text (message 455 with the save directory's name).
+void format_backup_failure(char* text, size_t size, const char* dir);
+
+// The folder of dir's backups: "KORBAK\GAME_3" (BACKUP_PATH_SIZE bytes).
+// 0, or 1 when dir names no directory.
+int16_t form_backup_folder(char* out, const char* dir);
+
+// The complete backups of dir, newest first, into names (at most max). The
+// number found, 0 when there are none or the folder is missing, -1 when it
+// cannot be read.
+int16_t list_backups(const char* dir, char (*names)[BACKUP_NAME_SIZE], int16_t max);
+
+// Results of restore_backup.
+enum {
+    RESTORE_DONE = 0,
+    RESTORE_UNREADABLE = 1,    // a file of the backup cannot be read (its path in where)
+    RESTORE_NO_BACKUP = 2,     // the present state cannot be backed up first (the folder in where)
+    RESTORE_NOT_WRITTEN = 3,   // a game file cannot be replaced (its path in where); the game is as it was
+    RESTORE_HALF_DONE = 4      // and it could not all be put back: the state before is in where
+};
+
+// Puts the backup `name` (as listed by list_backups) back into dir: first a
+// backup of the present files, then each file of the backup written through
+// the saves' temporary files and put in place of the game's. The files the
+// backup does not hold are left alone. RESTORE_DONE with the folder of the
+// new backup in where (BACKUP_PATH_SIZE bytes), or why not.
+int16_t restore_backup(const char* dir, const char* name, char* where);
+
+// A backup's name as a time: "2026-12-22 10:15:03", "(2)" behind it for a
+// second one in that second; into BACKUP_PATH_SIZE bytes.
+void format_backup_time(char* out, const char* name);
+
+// Forgets which directories were backed up in this run (tests start afresh).
+void forget_backups(void);
+// Counts every directory as backed up for the rest of the run, or again not
+// (tests of the saves that are about something else turn backups off).
+void set_backups_made(int16_t made);

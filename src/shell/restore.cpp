@@ -1,0 +1,157 @@
+// Putting a backup of a saved game back, from the command line.
+#include "shell/restore.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "savegame/backup.h"
+#include "savegame/gamefile.h"
+#include "savegame/slots.h"
+#include "shell/catalogue.h"
+
+namespace {
+
+enum {
+    MSG_LIST_HEADING = 456, MSG_QUESTION = 457, MSG_NO_BACKUPS = 458, MSG_NOTHING_CHOSEN = 459,
+    MSG_NO_SUCH_BACKUP = 460, MSG_DONE = 461, MSG_KEPT_IN = 462, MSG_NO_NUMBER = 463,
+    MSG_OUT_OF_RANGE = 464, MSG_CANNOT_BACK_UP = 465, MSG_UNREADABLE = 466, MSG_NOT_REPLACED = 467,
+    MSG_LIST_UNREADABLE = 468, MSG_HALF_DONE = 469
+};
+
+enum { ANSWER_SIZE = 16, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_DELETE = 127 };
+
+// "\n" + the message with its placeholders filled by the texts + "\n".
+void print_message(int16_t message, const char* first = nullptr, const char* second = nullptr) {
+    char text[512];
+    const char* texts[2] = {first, second};
+    format_message_texts(text, sizeof text, message, texts, 2);
+    console_printf("\n%s\n", text);
+}
+
+// The slot number: the whole word, 1 to 10; 0 when it is no such number.
+int slot_of(const char* word) {
+    int n = 0;
+    if (!*word) return 0;
+    for (const char* p = word; *p; p++) {
+        if (*p < '0' || *p > '9' || n > SLOT_COUNT) return 0;
+        n = n * 10 + (*p - '0');
+    }
+    return n >= 1 && n <= SLOT_COUNT ? n : 0;
+}
+
+// One line typed on the console, echoed as it is typed (the console reads
+// keys without echo). Ends at Enter, at the end of the input, or at Esc,
+// which gives the empty answer.
+void read_answer(char* answer) {
+    size_t length = 0;
+    answer[0] = 0;
+    for (;;) {
+        int key = console_read_key();
+        if (key < 0 || key == '\r' || key == '\n') break;
+        if (key == KEY_ESC) {
+            length = 0;
+            break;
+        }
+        if (key == KEY_BACKSPACE || key == KEY_DELETE) {
+            if (length > 0) {
+                length--;
+                console_write("\b \b");
+            }
+        } else if (key >= ' ' && length + 1 < ANSWER_SIZE) {
+            answer[length++] = (char)key;
+            char echo[2] = {(char)key, 0};
+            console_write(echo);
+        }
+        answer[length] = 0;
+    }
+    answer[length] = 0;
+    console_write("\n");
+}
+
+// The backup's game name, from its SAVEINFO.DAT, into GAME_NAME_SIZE bytes.
+void read_backup_game_name(const char* dir, const char* backup, char* name) {
+    name[0] = 0;
+    char folder[BACKUP_PATH_SIZE], path[BACKUP_PATH_SIZE + 16];
+    if (form_backup_folder(folder, dir) != 0) return;
+    snprintf(path, sizeof path, "%s\\%s\\SAVEINFO.DAT", folder, backup);
+    long length = dos_file_length(path);
+    if (length < 0 || length > HEADER_BUFFER_SIZE) return;
+    read_slot_header_sized(path, name, GAME_NAME_SIZE, -1);
+}
+
+}  // namespace
+
+int run_restore_option(const char* number_word) {
+    if (!number_word) {
+        print_message(MSG_NO_NUMBER);
+        return 1;
+    }
+    int slot = slot_of(number_word);
+    if (slot == 0) {
+        print_message(MSG_OUT_OF_RANGE);
+        return 1;
+    }
+    char dir[SAVE_DIR_SIZE], number[12];
+    snprintf(dir, sizeof dir, "GAME_%d\\", slot);
+    snprintf(number, sizeof number, "%d", slot);
+
+    static char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+    int16_t count = list_backups(dir, names, BACKUPS_LISTED);
+    if (count < 0) {
+        print_message(MSG_LIST_UNREADABLE, number);
+        return 1;
+    }
+    if (count == 0) {
+        print_message(MSG_NO_BACKUPS, number);
+        return 1;
+    }
+    print_message(MSG_LIST_HEADING, number);
+    console_write("\n");
+    for (int16_t i = 0; i < count; i++) {
+        char time[BACKUP_PATH_SIZE], name[GAME_NAME_SIZE];
+        format_backup_time(time, names[i]);
+        read_backup_game_name(dir, names[i], name);
+        console_printf("%5d   %-24s %s\n", i + 1, time, name);
+    }
+    console_printf("\n%s", message_text(MSG_QUESTION));
+    char answer[ANSWER_SIZE];
+    read_answer(answer);
+
+    // Blanks around the number do not count.
+    char* start = answer;
+    while (*start == ' ') start++;
+    for (size_t n = strlen(start); n > 0 && start[n - 1] == ' '; n--) start[n - 1] = 0;
+    int chosen = 0;
+    bool number_only = start[0] != 0;
+    for (const char* p = start; *p; p++) {
+        if (*p < '0' || *p > '9') number_only = false;
+        else if (chosen <= count) chosen = chosen * 10 + (*p - '0');
+    }
+    if (start[0] == 0 || (number_only && chosen == 0)) {
+        print_message(MSG_NOTHING_CHOSEN);
+        return 0;
+    }
+    if (!number_only || chosen > count) {
+        print_message(MSG_NO_SUCH_BACKUP, start);
+        return 1;
+    }
+
+    const char* backup = names[chosen - 1];
+    char where[BACKUP_PATH_SIZE];
+    int16_t result = restore_backup(dir, backup, where);
+    switch (result) {
+    case RESTORE_DONE: {
+        char time[BACKUP_PATH_SIZE];
+        format_backup_time(time, backup);
+        print_message(MSG_DONE, number, time);
+        print_message(MSG_KEPT_IN, where);
+        return 0;
+    }
+    case RESTORE_UNREADABLE: print_message(MSG_UNREADABLE, where); break;
+    case RESTORE_NO_BACKUP: print_message(MSG_CANNOT_BACK_UP, where); break;
+    case RESTORE_NOT_WRITTEN: print_message(MSG_NOT_REPLACED, where); break;
+    default: print_message(MSG_HALF_DONE, where); break;
+    }
+    return 1;
+}

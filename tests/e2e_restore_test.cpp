@@ -1,0 +1,146 @@
+// /RESTORE n on the console: the list of a slot's backups, the choice read
+// from standard input, and what the game directory holds afterwards.
+#include "e2e_util.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string EN = "ENGLISH.MSG";
+const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
+
+using Files = std::map<std::string, Bytes>;
+
+Bytes varied(size_t n, unsigned seed) {
+    Bytes b(n);
+    uint32_t state = seed * 2654435761u + 1;
+    for (auto& c : b) {
+        state = state * 1103515245u + 12345u;
+        c = (uint8_t)(state >> 16);
+    }
+    return b;
+}
+
+// A set of game files: SAVEINFO.DAT with the name at offset 2, the others
+// varied bytes.
+Files game_of(const std::string& name, unsigned seed) {
+    Files files;
+    Bytes info = varied(40, seed);
+    memset(info.data() + 2, 0, 26);
+    memcpy(info.data() + 2, name.c_str(), name.size());
+    files["SAVEINFO.DAT"] = info;
+    files["SOLDIER.DAT"] = varied(68 * 5, seed + 1);
+    files["BASE.DAT"] = varied(292 * 8, seed + 2);
+    files["CRAFT.DAT"] = varied(104 * 50, seed + 3);
+    files["LIGLOB.DAT"] = varied(141, seed + 4);
+    return files;
+}
+
+void write_files(const fs::path& folder, const Files& files) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : files) write_bytes(folder / name, bytes);
+}
+
+Files read_files(const fs::path& folder) {
+    Files files;
+    for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_bytes(e.path());
+    return files;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Restore : public GameDir {
+protected:
+    Files present, older, newest;
+    fs::path backups;
+
+    void SetUp() override {
+        GameDir::SetUp();
+        add_config(EN);
+        backups = dir / "KORBAK" / "GAME_3";
+        present = game_of("Now", 1);
+        older = game_of("Before the raid", 2);
+        newest = game_of("After the raid", 3);
+        write_files(dir / "GAME_3", present);
+        write_files(backups / "19980101-100000", older);
+        write_files(backups / "19980101-100000-2", newest);
+        // A folder left by a backup cut short is no backup.
+        write_files(backups / "19980102-100000.NEW", game_of("Cut short", 4));
+    }
+
+    std::string listing() const {
+        return "\n" + formatted(EN, 456, 3) + "\n\n" +
+               "    1   1998-01-01 10:00:00 (2)  After the raid\n"
+               "    2   1998-01-01 10:00:00      Before the raid\n"
+               "\n" + message(EN, 457);
+    }
+};
+
+TEST_F(Restore, PutsBackTheChosenBackupAndKeepsWhatItReplaces) {
+    RunResult r = run({"/RESTORE", "3"}, "", "2\n", {}, "2024-05-06 07:08:09");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, listing() + "2\n" + "\n" + formatted(EN, 461, 3, "1998-01-01 10:00:00") + "\n" + "\n" +
+                         formatted(EN, 462, "KORBAK\\GAME_3\\20240506-070809") + "\n");
+    EXPECT_EQ(read_files(dir / "GAME_3"), older);
+    EXPECT_EQ(read_files(backups / "20240506-070809"), present);
+    // A new backup clears away what one cut short left.
+    EXPECT_EQ(names_in(backups),
+              (std::vector<std::string>{"19980101-100000", "19980101-100000-2", "20240506-070809"}));
+
+    // The other spelling, in the same second: the backup just made is now
+    // the newest, number 1.
+    r = run({"--restore", "3"}, "", " 2 \n", {}, "2024-05-06 07:08:09");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(read_files(dir / "GAME_3"), newest);
+    EXPECT_EQ(read_files(backups / "20240506-070809-2"), older);
+}
+
+TEST_F(Restore, NoChoiceChangesNothing) {
+    for (const char* input : {"0\n", "\n", "", "\x1b"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(input)));
+        RunResult r = run({"/RESTORE", "3"}, "", input);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out.substr(0, listing().size()), listing());
+        EXPECT_NE(r.out.find(message(EN, 459)), std::string::npos) << r.out;
+        EXPECT_EQ(read_files(dir / "GAME_3"), present);
+        EXPECT_EQ(names_in(backups).size(), 3u);
+    }
+}
+
+TEST_F(Restore, WrongNumbersAreToldAndChangeNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"/RESTORE"}, "", message(EN, 463)},
+        {{"/RESTORE", "11"}, "", message(EN, 464)},
+        {{"/RESTORE", "0"}, "", message(EN, 464)},
+        {{"/RESTORE", "3x"}, "", message(EN, 464)},
+        {{"/RESTORE", "5"}, "", formatted(EN, 458, 5)},
+        {{"/RESTORE", "3"}, "3\n", formatted(EN, 460, "3")},
+        {{"/RESTORE", "3"}, "two\n", formatted(EN, 460, "two")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] + " " + c.input : "none");
+        RunResult r = run(c.args, "", c.input);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("\n" + c.said + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(read_files(dir / "GAME_3"), present);
+        EXPECT_EQ(names_in(backups).size(), 3u);
+    }
+}
+
+TEST_F(Restore, SpeaksTheChosenLanguage) {
+    RunResult r = run({"/LANGUAGE", "deutsche", "/RESTORE", "4"}, "", "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\n" + formatted("DEUTSCHE.MSG", 458, 4) + "\n");
+}
+
+}  // namespace

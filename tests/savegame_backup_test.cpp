@@ -1,0 +1,371 @@
+// Backups of the saved games: one a run before the first save into a save
+// directory, the newest 20 kept, none half made, and putting one back.
+#include "savegame_test_util.h"
+
+#include <map>
+
+#include "platform/host.h"
+#include "savegame/backup.h"
+#include "savegame/bases.h"
+#include "savegame/crafts.h"
+#include "savegame/funds.h"
+#include "savegame/soldiers.h"
+
+namespace {
+
+using namespace savegame_test;
+
+const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
+
+using Files = std::map<std::string, Bytes>;
+
+Files files_of(const fs::path& folder) {
+    Files files;
+    for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_file(e.path());
+    return files;
+}
+
+// "" when the two sets of files are the same, or what differs.
+std::string differences(const Files& a, const Files& b) {
+    std::string out;
+    for (const auto& [name, bytes] : a) {
+        auto it = b.find(name);
+        if (it == b.end()) out += name + " only on the left; ";
+        else if (it->second != bytes) out += name + " differs; ";
+    }
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) out += name + " only on the right; ";
+    return out;
+}
+
+// The name a backup made now gets, from the clock.
+std::string stamp_now() {
+    int dow, day, month, year, h, m, s;
+    get_host_date(&dow, &day, &month, &year);
+    get_host_time(&h, &m, &s);
+    char text[32];
+    snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", year, month, day, h, m, s);
+    return text;
+}
+
+// The backups of a slot folder, names sorted.
+std::vector<std::string> backups_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Changes as the editors make them, each on a fresh load of its files.
+int16_t change_soldiers(const char* dir) {
+    if (load_soldiers(dir) != 0) return -1;
+    soldier_buffer[20] ^= 0x55;
+    return 0;
+}
+int16_t change_bases(const char* dir) {
+    if (load_bases(dir) != 0) return -1;
+    base_buffer[95] ^= 0x55;
+    return 0;
+}
+int16_t change_crafts(const char* dir) {
+    if (load_crafts(dir) != 0) return -1;
+    craft_buffer[10] ^= 0x55;
+    return 0;
+}
+int16_t change_layout(const char* dir) {
+    if (load_crafts(dir) != 0 || load_bases(dir) != 0) return -1;
+    base_buffer[22] ^= 0x55;
+    craft_buffer[10] ^= 0x55;
+    return 0;
+}
+int16_t change_funds(const char* dir) {
+    if (load_funds(dir) != 0) return -1;
+    int32_t funds;
+    get_funds(&funds);
+    set_funds(funds + 1000);
+    return 0;
+}
+
+struct SaveCase {
+    const char* what;
+    int16_t (*change)(const char*);
+    int16_t (*save)(const char*);
+};
+const SaveCase every_save[] = {
+    {"soldiers", change_soldiers, save_soldiers}, {"bases", change_bases, save_bases},
+    {"crafts", change_crafts, save_crafts},       {"bases and crafts", change_layout, save_bases_and_crafts},
+    {"funds", change_funds, save_funds},
+};
+
+int16_t change_and_save(const SaveCase& c, const char* dir) {
+    int16_t changed = c.change(dir);
+    return changed != 0 ? changed : c.save(dir);
+}
+
+int16_t save_soldiers_of(const char* dir) { return change_and_save(every_save[0], dir); }
+int16_t save_bases_of(const char* dir) { return change_and_save(every_save[1], dir); }
+int16_t save_layout_of(const char* dir) { return change_and_save(every_save[3], dir); }
+int16_t save_funds_of(const char* dir) { return change_and_save(every_save[4], dir); }
+
+// Message 455 for GAME_3.
+std::string no_backup_text() {
+    char text[256];
+    format_message_text(text, sizeof text, 455, "GAME_3", nullptr);
+    return text;
+}
+
+class Backups : public SaveDirWithMessages {
+protected:
+    const fs::path game = "GAME_3";
+    const fs::path slot_backups = fs::path("KORBAK") / "GAME_3";
+    Files original;
+    std::string now;  // the name of a backup made at the start of the test
+
+    void SetUp() override {
+        SaveDirWithMessages::SetUp();
+        use_headless_backend();  // the virtual clock, standing still between frames
+        set_backups_made(0);
+        now = stamp_now();
+        ASSERT_TRUE(make_game(dir / game, 7));
+        original = files_of(game);
+        ASSERT_EQ(original.size(), 5u);
+    }
+
+    void pass_seconds(int seconds) {
+        for (int i = 0; i < seconds * 60; i++) wait_retrace();
+    }
+};
+
+TEST_F(Backups, TheFirstSaveOfARunCopiesTheGameFilesOnce) {
+    for (const SaveCase& c : every_save) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("KORBAK");
+        for (const auto& [name, bytes] : original) write_file(game / name, bytes);
+        forget_backups();
+        now = stamp_now();
+        ASSERT_EQ(change_and_save(c, "GAME_3\\"), SAVE_OK);
+        ASSERT_EQ(backups_in(slot_backups), std::vector<std::string>{now});
+        EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
+        EXPECT_NE(differences(files_of(game), original), "");
+
+        // Later saves of the run, whatever they write, make no other copy.
+        for (const SaveCase& again : every_save) ASSERT_EQ(change_and_save(again, "GAME_3\\"), SAVE_OK);
+        pass_seconds(2);
+        ASSERT_EQ(save_soldiers_of("game_3/"), SAVE_OK);
+        EXPECT_EQ(backups_in(slot_backups).size(), 1u);
+        EXPECT_EQ(names_in("KORBAK"), std::set<std::string>{"GAME_3"});
+    }
+}
+
+TEST_F(Backups, EachRunAndEachSlotHasItsOwn) {
+    ASSERT_TRUE(make_game(dir / "GAME_10", 8));
+    const Files tenth = files_of("GAME_10");
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    ASSERT_EQ(save_funds_of("GAME_10\\"), SAVE_OK);
+    EXPECT_EQ(differences(files_of(fs::path("KORBAK") / "GAME_10" / now), tenth), "");
+    const Files after_first_run = files_of(game);
+
+    // A second run in the same second: the name gets a -2.
+    forget_backups();
+    ASSERT_EQ(save_bases_of("GAME_3\\"), SAVE_OK);
+    EXPECT_EQ(backups_in(slot_backups), (std::vector<std::string>{now, now + "-2"}));
+    EXPECT_EQ(differences(files_of(slot_backups / (now + "-2")), after_first_run), "");
+
+    forget_backups();
+    pass_seconds(61);
+    const std::string later = stamp_now();
+    ASSERT_EQ(save_bases_of("GAME_3\\"), SAVE_OK);
+    EXPECT_EQ(backups_in(slot_backups).back(), later);
+
+    char names[4][BACKUP_NAME_SIZE];
+    ASSERT_EQ(list_backups("GAME_3\\", names, 4), 3);
+    EXPECT_EQ(names[0], later);
+    EXPECT_EQ(names[1], now + "-2");
+    EXPECT_EQ(names[2], now);
+    EXPECT_EQ(list_backups("GAME_5\\", names, 4), 0);
+}
+
+TEST_F(Backups, TheNewestTwentyAreKeptOnceTheNewOneIsComplete) {
+    // Older backups, two of them in one second with suffixes that order as
+    // numbers (-9 before -10), a folder left by a backup cut short, and a
+    // folder of the player's that is no backup.
+    std::vector<std::string> old = {"19970101-000000", "19970101-000000-2", "19970101-000000-9",
+                                    "19970101-000000-10"};
+    for (int i = 0; i < 18; i++) old.push_back("19970102-0000" + std::to_string(10 + i));
+    for (const std::string& name : old) write_file(slot_backups / name / "SOLDIER.DAT", varied_bytes(10, 1));
+    write_file(slot_backups / "19970615-115959.NEW" / "BACKUP.$$$", varied_bytes(10, 2));
+    write_file(slot_backups / "notes" / "mine.txt", varied_bytes(10, 3));
+
+    // A backup that fails removes nothing.
+    dos_inject_failure(DOS_FAIL_RENAME_DIR, 1);
+    EXPECT_EQ(save_soldiers_of("GAME_3\\"), SAVE_NO_BACKUP);
+    dos_clear_failures();
+    EXPECT_EQ(backups_in(slot_backups).size(), 22u + 1u);
+
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    std::vector<std::string> expected(old.begin() + 3, old.end());
+    expected.push_back(now);
+    expected.push_back("notes");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(backups_in(slot_backups), expected);
+}
+
+TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
+    struct Fault {
+        const char* what;
+        DosFailOp op;
+        int n;
+    };
+    // The operations of a backup in their order: KORBAK, its GAME_3 and the
+    // temporary folder made; per file a create, writes, a sync, a close and
+    // a rename; the folder renamed last.
+    const Fault faults[] = {
+        {"KORBAK not made", DOS_FAIL_MAKE_DIR, 1},     {"slot folder not made", DOS_FAIL_MAKE_DIR, 2},
+        {"temporary folder not made", DOS_FAIL_MAKE_DIR, 3}, {"first file not created", DOS_FAIL_CREATE, 1},
+        {"last file not created", DOS_FAIL_CREATE, 5}, {"a write", DOS_FAIL_WRITE, 2},
+        {"a sync", DOS_FAIL_SYNC, 3},                  {"a close", DOS_FAIL_CLOSE, 3},
+        {"a game file unreadable", DOS_FAIL_OPEN_READ, 2}, {"last file not renamed", DOS_FAIL_RENAME, 5},
+        {"folder not renamed", DOS_FAIL_RENAME_DIR, 1},
+    };
+    const std::set<std::string> game_names = names_in(game);
+    for (const SaveCase& c : every_save) {
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(std::string(c.what) + ", " + f.what);
+            fs::remove_all("KORBAK");
+            for (const auto& [name, bytes] : original) write_file(game / name, bytes);
+            forget_backups();
+            last_game_file_message[0] = 0;
+            // The editor's load comes first: the fault is for the backup.
+            ASSERT_EQ(c.change("GAME_3\\"), 0);
+            dos_inject_failure(f.op, f.n);
+            int16_t result = c.save("GAME_3\\");
+            dos_clear_failures();
+            EXPECT_EQ(result, SAVE_NO_BACKUP);
+            EXPECT_EQ(differences(files_of(game), original), "");
+            EXPECT_EQ(names_in(game), game_names);
+            EXPECT_TRUE(backups_in(slot_backups).empty());
+            // The funds rewrite shows its failures itself; the other saves
+            // leave that to the editor.
+            EXPECT_EQ(std::string(last_game_file_message), c.save == save_funds ? no_backup_text() : "");
+        }
+    }
+    // What failed did not count as made: the next save makes it.
+    ASSERT_EQ(save_funds_of("GAME_3\\"), SAVE_OK);
+    EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
+}
+
+TEST_F(Backups, AFileInThePlaceOfTheFolderStopsTheSave) {
+    write_file("KORBAK", varied_bytes(5, 4));
+    EXPECT_EQ(save_layout_of("GAME_3\\"), SAVE_NO_BACKUP);
+    EXPECT_EQ(differences(files_of(game), original), "");
+    EXPECT_STREQ(last_game_file_message, "");
+    show_backup_failure("GAME_3\\");
+    EXPECT_EQ(std::string(last_game_file_message), no_backup_text());
+    EXPECT_TRUE(contains(last_game_file_message, "GAME_3"));
+
+    // The ways of showing any failed save tell this one alike.
+    last_game_file_message[0] = 0;
+    show_save_failure("GAME_3\\BASE.DAT", SAVE_NO_BACKUP);
+    EXPECT_EQ(std::string(last_game_file_message), no_backup_text());
+    last_game_file_message[0] = 0;
+    PairSave report;
+    EXPECT_EQ(save_bases_and_crafts("GAME_3\\", &report), SAVE_NO_BACKUP);
+    show_bases_and_crafts_save("GAME_3\\", &report);
+    EXPECT_EQ(std::string(last_game_file_message), no_backup_text());
+}
+
+// ---------------------------------------------------------------------------
+// Putting a backup back
+// ---------------------------------------------------------------------------
+
+TEST_F(Backups, ABackupComesBackByteForByteAndWhatItReplacesIsKept) {
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    ASSERT_EQ(save_layout_of("GAME_3\\"), SAVE_OK);
+    ASSERT_EQ(save_funds_of("GAME_3\\"), SAVE_OK);
+    const Files edited = files_of(game);
+    ASSERT_NE(differences(edited, original), "");
+
+    pass_seconds(5);
+    const std::string later = stamp_now();
+    char where[BACKUP_PATH_SIZE];
+    ASSERT_EQ(restore_backup("GAME_3\\", now.c_str(), where), RESTORE_DONE);
+    EXPECT_EQ(differences(files_of(game), original), "");
+    EXPECT_EQ(where, "KORBAK\\GAME_3\\" + later);
+    EXPECT_EQ(differences(files_of(slot_backups / later), edited), "");
+    EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
+
+    // And back again to the edited state.
+    ASSERT_EQ(restore_backup("GAME_3\\", later.c_str(), where), RESTORE_DONE);
+    EXPECT_EQ(differences(files_of(game), edited), "");
+}
+
+TEST_F(Backups, OnlyTheFilesTheBackupHoldsAreReplaced) {
+    Bytes soldiers = varied_bytes(680, 9);
+    write_file(slot_backups / "19970101-000000" / "SOLDIER.DAT", soldiers);
+    // A game file named in another case keeps its name.
+    fs::rename(game / "SOLDIER.DAT", game / "soldier.dat");
+    char where[BACKUP_PATH_SIZE];
+    ASSERT_EQ(restore_backup("GAME_3\\", "19970101-000000", where), RESTORE_DONE);
+    Files expected = original;
+    expected.erase("SOLDIER.DAT");
+    expected["soldier.dat"] = soldiers;
+    EXPECT_EQ(differences(files_of(game), expected), "");
+}
+
+TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    ASSERT_EQ(save_layout_of("GAME_3\\"), SAVE_OK);
+    const Files edited = files_of(game);
+    const std::set<std::string> game_names = names_in(game);
+    struct Fault {
+        const char* what;
+        DosFailOp op;
+        int n;
+        int16_t result;
+    };
+    // A restore: the backup's five files read, then the backup of the
+    // present state (five creates and renames, a folder rename), then five
+    // temporary files created and renamed into place.
+    const Fault faults[] = {
+        {"backup unreadable", DOS_FAIL_OPEN_READ, 1, RESTORE_UNREADABLE},
+        {"present state not backed up", DOS_FAIL_RENAME_DIR, 1, RESTORE_NO_BACKUP},
+        {"a temporary file not created", DOS_FAIL_CREATE, 8, RESTORE_NOT_WRITTEN},
+        {"first file not put in place", DOS_FAIL_RENAME, 6, RESTORE_NOT_WRITTEN},
+        {"third file not put in place", DOS_FAIL_RENAME, 8, RESTORE_NOT_WRITTEN},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        const std::vector<std::string> before = backups_in(slot_backups);
+        dos_inject_failure(f.op, f.n);
+        char where[BACKUP_PATH_SIZE];
+        EXPECT_EQ(restore_backup("GAME_3\\", now.c_str(), where), f.result);
+        dos_clear_failures();
+        EXPECT_EQ(differences(files_of(game), edited), "");
+        EXPECT_EQ(names_in(game), game_names);
+        EXPECT_NE(where[0], 0);
+        if (f.result == RESTORE_NO_BACKUP) {
+            EXPECT_EQ(backups_in(slot_backups), before);
+        }
+    }
+
+    // When even the way back fails, the restore says where the state before is.
+    dos_inject_failure(DOS_FAIL_RENAME, 8);
+    dos_inject_failure(DOS_FAIL_CREATE, 11);
+    char where[BACKUP_PATH_SIZE];
+    EXPECT_EQ(restore_backup("GAME_3\\", now.c_str(), where), RESTORE_HALF_DONE);
+    dos_clear_failures();
+    std::string host_where = where;
+    std::replace(host_where.begin(), host_where.end(), '\\', '/');
+    EXPECT_EQ(differences(files_of(host_where), edited), "");
+}
+
+TEST_F(Backups, BackupNamesReadAsTimes) {
+    char text[BACKUP_PATH_SIZE];
+    format_backup_time(text, "19980615-120005");
+    EXPECT_STREQ(text, "1998-06-15 12:00:05");
+    format_backup_time(text, "19980615-120005-12");
+    EXPECT_STREQ(text, "1998-06-15 12:00:05 (12)");
+}
+
+}  // namespace
