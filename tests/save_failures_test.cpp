@@ -1,0 +1,291 @@
+// Every save of the program failed at every one of its file operations, and
+// at every pair of them: the opening of the old file, the temporary file's
+// creation, each write (short, or with no space left), the syncs, the
+// closes, the renames, the directory syncs, and the steps of the way in
+// place and of putting old contents back. At each point the files hold
+// their old bytes or their whole new ones, the result says truthfully
+// which, a failure is never reported as success, no temporary file is
+// left behind (other than one a split pair names for the user), and the
+// files keep their permissions. A read-only file is never touched.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "savegame/bases.h"
+#include "savegame/crafts.h"
+#include "savegame/funds.h"
+#include "savegame/soldiers.h"
+#include "savegame_test_util.h"
+#include "shell/config.h"
+
+using namespace savegame_test;
+
+namespace {
+
+const char game[] = "GAME_1\\";
+
+struct SaveKind {
+    const char* name;
+    std::vector<std::string> files;  // host paths below the test directory
+    std::function<void()> change;    // loads the files and changes them in memory
+    // Saves; a pair save fills its report, the others leave it alone.
+    std::function<int(PairSave*)> save;
+};
+
+std::vector<SaveKind> save_kinds(void) {
+    return {
+        {"settings KORVADEN.CFG", {"KORVADEN.CFG"},
+         [] {
+             read_config(config_file_name);
+             max_soldier_value = 123;
+         },
+         [](PairSave*) { return (int)write_config_file(config_file_name); }},
+        {"soldier editor SOLDIER.DAT", {"GAME_1/SOLDIER.DAT"},
+         [] {
+             ASSERT_EQ(load_soldiers(game), 0);
+             ASSERT_EQ(set_soldier_name(0, "Sweep Tester"), 0);
+         },
+         [](PairSave*) { return save_soldiers(game); }},
+        {"base editor BASE.DAT and CRAFT.DAT", {"GAME_1/BASE.DAT", "GAME_1/CRAFT.DAT"},
+         [] {
+             ASSERT_EQ(load_bases(game), 0);
+             ASSERT_EQ(load_crafts(game), 0);
+             ASSERT_EQ(set_base_name(0, "Sweep"), 0);
+             set_craft_byte(CRAFT_DAMAGE, 0, (int16_t)(get_craft_byte(CRAFT_DAMAGE, 0) ^ 0x55));
+         },
+         [](PairSave* report) { return save_bases_and_crafts(game, report); }},
+        {"stores editor BASE.DAT", {"GAME_1/BASE.DAT"},
+         [] {
+             ASSERT_EQ(load_bases(game), 0);
+             set_base_word(0, BASE_STORES, (int16_t)(get_base_word(0, BASE_STORES) ^ 0x1234));
+         },
+         [](PairSave*) { return save_bases(game); }},
+        {"funds editor LIGLOB.DAT", {"GAME_1/LIGLOB.DAT"},
+         [] {
+             ASSERT_EQ(load_funds(game), 0);
+             int32_t funds;
+             get_funds(&funds);
+             set_funds(funds ^ 0x5A5A5A);
+         },
+         [](PairSave*) { return save_funds(game); }},
+    };
+}
+
+bool is_pair(const SaveKind& kind) {
+    return kind.files.size() == 2;
+}
+
+std::set<std::string> all_names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.insert(fs::relative(e.path(), dir).string());
+    return names;
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+const char* op_name(DosFailOp op) {
+    static const char* const names[] = {"open to read", "create", "write (no space)", "sync", "close",
+                                        "rename", "remove", "short write", "chown", "open to update",
+                                        "truncate", "read back", "directory sync"};
+    return op < DOS_FAIL_COUNT ? names[op] : "?";
+}
+
+class SaveFailures : public SaveDirWithMessages {
+protected:
+    std::map<std::string, Bytes> old_bytes;
+    std::map<std::string, Bytes> new_bytes;
+    std::set<std::string> names_before;
+    bool linked = false;  // every file has a second name: the way in place
+    std::map<int, int> results_seen;  // result code: how many points ended so
+    int points = 0;
+    unsigned mode = 0640;
+
+    void SetUp() override {
+        SaveDirWithMessages::SetUp();
+        ASSERT_TRUE(make_game(dir / "GAME_1", 1998));
+        write_file(dir / "KORVADEN.CFG",
+                   Bytes{'F', 'I', 'C', 'H', 'E', 'R', 'O', '_', 'M', 'E', 'N', 'S', 'A', 'J', 'E', 'S', ' ', '=',
+                         ' ', '"', 'E', 'N', 'G', 'L', 'I', 'S', 'H', '.', 'M', 'S', 'G', '"', '\r', '\n'});
+        fs::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("TMPDIR");
+        SaveDirWithMessages::TearDown();
+    }
+
+    std::string link_of(const std::string& file) {
+        return file + ".LNK";
+    }
+
+    // The files as they were before the save, with their mode.
+    void lay_out(const SaveKind& kind) {
+        for (const std::string& f : kind.files) {
+            fs::remove(dir / link_of(f));
+            fs::remove(dir / f);
+            write_file(dir / f, old_bytes[f]);
+            chmod((dir / f).c_str(), mode);
+            if (linked) fs::create_hard_link(dir / f, dir / link_of(f));
+        }
+    }
+
+    // Takes the old bytes, and the new ones from a save that nothing fails.
+    void learn(const SaveKind& kind) {
+        for (const std::string& f : kind.files) old_bytes[f] = read_file(dir / f);
+        lay_out(kind);
+        names_before = all_names(dir);
+        kind.change();
+        dos_clear_failures();
+        PairSave report;
+        ASSERT_EQ(kind.save(&report), SAVE_OK) << kind.name;
+        for (const std::string& f : kind.files) {
+            new_bytes[f] = read_file(dir / f);
+            ASSERT_NE(new_bytes[f], old_bytes[f]) << kind.name << ": the change shows in " << f;
+        }
+        ASSERT_EQ(all_names(dir), names_before) << kind.name;
+    }
+
+    // Runs the save with the steps failing; false when a step given was
+    // never reached (nothing more to sweep). Every rule is checked.
+    bool run_point(const SaveKind& kind, const std::vector<int>& steps, int* passed) {
+        lay_out(kind);
+        kind.change();
+        PairSave report{-1, -1, {-1, -1}, {"", ""}};
+        dos_inject_failure_steps(steps.data(), (int)steps.size());
+        int result = kind.save(&report);
+        *passed = dos_failure_steps_passed();
+        std::string where = std::string(kind.name) + (linked ? " (in place)" : "") + ", failing";
+        for (int s : steps) where += " step " + std::to_string(s) + " (" + op_name(dos_failure_step_op(s)) + ")";
+        where += ", result " + std::to_string(result);
+        dos_clear_failures();
+        results_seen[result]++;
+        points++;
+        bool reached = true;
+        for (int s : steps) reached = reached && s <= *passed;
+
+        bool all_new = true;
+        std::set<std::string> allowed = names_before;
+        for (size_t i = 0; i < kind.files.size(); i++) {
+            const std::string& f = kind.files[i];
+            Bytes now = read_file(dir / f);
+            bool is_old = now == old_bytes[f];
+            bool is_new = now == new_bytes[f];
+            all_new = all_new && is_new;
+            EXPECT_TRUE(is_old || is_new) << where << ": " << f << " is neither old nor new";
+            EXPECT_EQ(mode_of(dir / f), mode) << where << ": " << f << " keeps its permissions";
+            if (linked) {
+                EXPECT_EQ(read_file(dir / link_of(f)), now) << where << ": " << f << "'s other name shows it";
+            }
+            if (is_pair(kind)) {
+                EXPECT_EQ(report.result, result) << where;
+                if (report.state[i] == SAVED_FILE_NEW) {
+                    EXPECT_TRUE(is_new) << where << ": " << f << " told new";
+                }
+                if (report.state[i] == SAVED_FILE_OLD) {
+                    EXPECT_TRUE(is_old) << where << ": " << f << " told old";
+                }
+                if (report.kept[i][0]) {
+                    char host[4096];
+                    dos_host_path(report.kept[i], host, sizeof host);
+                    EXPECT_EQ(read_file(host), new_bytes[f]) << where << ": the kept file holds " << f;
+                    allowed.insert(fs::relative(host, dir).string());
+                    if (fs::path(host).parent_path() == dir / "tmp") allowed.insert("tmp");
+                }
+            } else if (result != SAVE_OK && result != SAVE_UNCONFIRMED) {
+                EXPECT_TRUE(is_old) << where << ": a save that says nothing changed left " << f << " changed";
+            }
+        }
+        if (result == SAVE_OK || result == SAVE_UNCONFIRMED) {
+            EXPECT_TRUE(all_new) << where << ": a save reported done left an old file";
+        }
+        if (!all_new) {
+            EXPECT_NE(result, SAVE_OK) << where << ": a failed save reported as success";
+        }
+        if (is_pair(kind) && result != SAVE_PAIR_SPLIT && !all_new) {
+            for (int i = 0; i < 2; i++) {
+                EXPECT_NE(report.state[i], SAVED_FILE_NEW) << where << ": a pair only half saved is told split";
+            }
+        }
+        EXPECT_EQ(all_names(dir), allowed) << where << ": no temporary file stays";
+        // What a split pair left for the user goes, before the next point.
+        for (const std::string& name : all_names(dir))
+            if (!names_before.count(name) && fs::is_regular_file(dir / name)) fs::remove(dir / name);
+        return reached;
+    }
+
+    // Every step alone, then every pair of steps.
+    void sweep(const SaveKind& kind) {
+        old_bytes.clear();
+        new_bytes.clear();
+        results_seen.clear();
+        points = 0;
+        learn(kind);
+        if (HasFatalFailure()) return;
+        int passed = 0;
+        for (int first = 1;; first++) {
+            if (!run_point(kind, {first}, &passed)) break;
+            int after = passed;
+            for (int second = first + 1; second <= after; second++) {
+                int unused;
+                if (!run_point(kind, {first, second}, &unused)) break;
+            }
+            if (HasFailure()) return;
+        }
+        lay_out(kind);
+        for (const std::string& f : kind.files) write_file(dir / f, old_bytes[f]);
+        std::string seen;
+        for (auto [code, n] : results_seen) seen += " " + std::to_string(code) + ":" + std::to_string(n);
+        printf("%s%s: %d points, results%s\n", kind.name, linked ? " (in place)" : "", points, seen.c_str());
+        // The sweep reaches the failures that matter: some points fail the
+        // save, and for a pair, some come apart and are told so.
+        EXPECT_GT(points, 10) << kind.name;
+        EXPECT_GT(points, results_seen[SAVE_OK]) << kind.name;
+        if (is_pair(kind) && !linked) {
+            EXPECT_GT(results_seen[SAVE_PAIR_SPLIT], 0) << kind.name;
+        }
+    }
+};
+
+TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfEverySave) {
+    for (const SaveKind& kind : save_kinds()) {
+        sweep(kind);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfEverySaveInPlace) {
+    linked = true;
+    for (const SaveKind& kind : save_kinds()) {
+        sweep(kind);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
+    for (const SaveKind& kind : save_kinds()) {
+        for (size_t ro = 0; ro < kind.files.size(); ro++) {
+            std::map<std::string, Bytes> before;
+            for (const std::string& f : kind.files) before[f] = read_file(dir / f);
+            chmod((dir / kind.files[ro]).c_str(), 0444);
+            std::set<std::string> names = all_names(dir);
+            kind.change();
+            PairSave report{-1, -1, {-1, -1}, {"", ""}};
+            int result = kind.save(&report);
+            EXPECT_NE(result, SAVE_OK) << kind.name;
+            for (const std::string& f : kind.files) EXPECT_EQ(read_file(dir / f), before[f]) << kind.name << " " << f;
+            EXPECT_EQ(mode_of(dir / kind.files[ro]), 0444u) << kind.name;
+            EXPECT_EQ(all_names(dir), names) << kind.name;
+            chmod((dir / kind.files[ro]).c_str(), 0644);
+        }
+    }
+}
+
+}  // namespace
