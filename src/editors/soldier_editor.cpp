@@ -376,18 +376,19 @@ void edit_value(const Element& e) {
     }
 }
 
-const StepRule& step_rule(int16_t field) {
-    if (field == SOLDIER_STEPPED) return STEP_TENS_TO_110;
-    if (field == SOLDIER_TALLY) return STEP_COUNT_9999;
-    return STEP_BYTE;
+// The tally counts down from any value but 0, a negative one too (the word
+// wraps round below -32768); only 0 turns into 9999.
+int16_t step_tally(int16_t v, int16_t direction) {
+    if (direction == STEP_MINUS && v != 0) return (int16_t)(v - 1);
+    return step_value(STEP_COUNT_9999, v, direction);
 }
 
 void apply_step(int16_t field, int16_t direction) {
-    const StepRule& rule = step_rule(field);
     if (field == SOLDIER_TALLY) {
         int16_t v = get_soldier_word(current_soldier, field);
-        set_soldier_word(current_soldier, field, step_value(rule, v, direction));
+        set_soldier_word(current_soldier, field, step_tally(v, direction));
     } else {
+        const StepRule& rule = field == SOLDIER_STEPPED ? STEP_TENS_TO_110 : STEP_BYTE;
         int16_t v = get_soldier_byte(current_soldier, field);
         set_soldier_byte(current_soldier, field, step_value(rule, v, direction));
     }
