@@ -15,8 +15,6 @@
 #include <map>
 #include <optional>
 
-#include <regex>
-
 #include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
@@ -94,6 +92,18 @@ std::set<std::string> all_names(const fs::path& dir) {
         names.insert(name);
     }
     return names;
+}
+
+// YYYYMMDD-HHMMSS, and -N behind it for a second backup in one second.
+bool backup_name(const std::string& name) {
+    auto digits = [&](size_t from, size_t count) {
+        if (name.size() < from + count) return false;
+        for (size_t i = from; i < from + count; i++)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 8) || name.size() < 15 || name[8] != '-' || !digits(9, 6)) return false;
+    return name.size() == 15 || (name.size() > 16 && name[15] == '-' && digits(16, name.size() - 16));
 }
 
 const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
@@ -275,7 +285,7 @@ protected:
                 }
                 for (const auto& e : fs::directory_iterator(root / "GAME_1")) {
                     std::string name = e.path().filename().string();
-                    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]{8}-[0-9]{6}(-[0-9]+)?")))
+                    EXPECT_TRUE(backup_name(name))
                         << where << ": " << name << " is a backup's name";
                     EXPECT_EQ(names_in(e.path()), std::set<std::string>(std::begin(game_files), std::end(game_files)))
                         << where << ": the backup " << name << " is whole";

@@ -24,15 +24,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
 export KORVADEN_FRAME_LIMIT=2000000
 keep=${SOAK_KEEP:-}
 
-# The bytes of a record that the screens may change, as an awk test of the
-# offset within the record (o) for each game file.
+# The bytes that the screens may change, as an awk test of the offset in
+# the file (a) for each game file.
 allowed_test() {
   case $1 in
-    SOLDIER.DAT) echo 'r = 68; ok = (o <= 1 || (o >= 10 && o <= 12) || (o >= 16 && o <= 62))' ;;
-    BASE.DAT) echo 'r = 292; ok = (o <= 15 || (o >= 22 && o <= 287))' ;;
-    CRAFT.DAT) echo 'r = 104; ok = (o == 10)' ;;
-    LIGLOB.DAT) echo 'r = 1000000000; ok = (o <= 3)' ;;
-    *) echo 'r = 1000000000; ok = 0' ;;
+    SOLDIER.DAT) echo 'o = a % 68; ok = (o <= 1 || (o >= 10 && o <= 12) || (o >= 16 && o <= 62))' ;;
+    BASE.DAT) echo 'o = a % 292; ok = (o <= 15 || (o >= 22 && o <= 287))' ;;
+    CRAFT.DAT) echo 'o = a % 104; ok = (o == 10)' ;;
+    LIGLOB.DAT) echo 'ok = (a <= 3)' ;;
+    *) echo 'ok = 0' ;;
   esac
 }
 
@@ -114,7 +114,7 @@ for ((seed = first; seed < first + seeds; seed++)); do
     if [ "$(stat -c %s "$f")" != "$(stat -c %s "$now")" ]; then
       problems+=("$rel changed its length from $(stat -c %s "$f") to $(stat -c %s "$now")"); continue
     fi
-    bad=$(cmp -l "$f" "$now" | awk "{ $(allowed_test "$name"); o = (\$1 - 1) % r; if (!ok) { print \$1 - 1; exit } }")
+    bad=$(cmp -l "$f" "$now" | awk "{ a = \$1 - 1; $(allowed_test "$name"); if (!ok) { print a; exit } }")
     [ -n "$bad" ] && problems+=("$rel changed at offset $bad, which no screen edits")
   done
   if [ ${#problems[@]} -gt 0 ]; then
