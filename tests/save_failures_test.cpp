@@ -381,3 +381,101 @@ TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A restore of a backup writes all the game's files: failed at every step
+// and every pair of steps, each file holds its old bytes or the backup's;
+// a restore told done put them all back; one told not written, unreadable
+// or without its backup changed nothing; and wherever files were changed,
+// the backup made first (the one `where` names) holds the state before,
+// whole.
+TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfARestore) {
+    const char backup[] = "20200101-000000";
+    const fs::path kept = dir / backup_root / "GAME_1" / backup;
+    ASSERT_TRUE(make_game(dir / "other", 2001));
+    std::map<std::string, Bytes> before, restored;
+    for (const char* f : game_files) {
+        before[f] = read_file(dir / "GAME_1" / f);
+        restored[f] = read_file(dir / "other" / f);
+        write_file(kept / f, restored[f]);
+    }
+    fs::remove_all(dir / "other");
+    const std::set<std::string> names = all_names(dir);
+
+    auto run = [&](const std::vector<int>& steps, int* passed) {
+        for (const char* f : game_files) write_file(dir / "GAME_1" / f, before[f]);
+        for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1"))
+            if (e.path() != kept) fs::remove_all(e.path());
+        forget_backups();
+        char where[BACKUP_PATH_SIZE];
+        dos_inject_failure_steps(steps.data(), (int)steps.size());
+        int result = restore_backup("GAME_1\\", backup, where);
+        *passed = dos_failure_steps_passed();
+        dos_clear_failures();
+        std::string at = "restore, failing";
+        for (int s : steps) at += " step " + std::to_string(s) + " (" + op_name(dos_failure_step_op(s)) + ")";
+        at += ", result " + std::to_string(result);
+
+        int old_files = 0, new_files = 0;
+        for (const char* f : game_files) {
+            Bytes now = read_file(dir / "GAME_1" / f);
+            old_files += now == before[f];
+            new_files += now == restored[f];
+            EXPECT_TRUE(now == before[f] || now == restored[f]) << at << ": " << f << " is neither old nor restored";
+        }
+        if (result == RESTORE_DONE) {
+            EXPECT_EQ(new_files, 5) << at << ": a restore told done";
+        }
+        if (result == RESTORE_NOT_WRITTEN || result == RESTORE_UNREADABLE || result == RESTORE_NO_BACKUP) {
+            EXPECT_EQ(old_files, 5) << at << ": a restore that says nothing changed";
+        }
+        if (old_files != 5) {
+            EXPECT_TRUE(result == RESTORE_DONE || result == RESTORE_HALF_DONE) << at << ": a change not told";
+            char host[4096];
+            dos_host_path(where, host, sizeof host);
+            for (const char* f : game_files) {
+                EXPECT_EQ(read_file(fs::path(host) / f), before[f]) << at << ": the state before, in " << where;
+            }
+        }
+        EXPECT_EQ(all_names(dir), names) << at << ": no temporary file stays";
+        for (const char* f : game_files) EXPECT_EQ(read_file(kept / f), restored[f]) << at << ": the backup stays";
+        // Besides the backup restored: whole backups of the state before,
+        // and at most a folder cut short that the next backup takes away.
+        bool cut_short = false;
+        for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1"))
+            cut_short = cut_short || e.path().extension() == ".NEW";
+        if (cut_short) {
+            EXPECT_EQ(back_up_game("GAME_1\\", nullptr), 0) << at;
+        }
+        for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1")) {
+            if (e.path() == kept) continue;
+            EXPECT_TRUE(backup_name(e.path().filename().string())) << at << ": " << e.path().filename();
+            for (const char* f : game_files) {
+                Bytes b = read_file(e.path() / f);
+                EXPECT_TRUE(b == before[f] || (cut_short && b == read_file(dir / "GAME_1" / f)))
+                    << at << ": the backup " << e.path().filename() << " holds " << f << " as it was";
+            }
+        }
+        bool reached = true;
+        for (int s : steps) reached = reached && s <= *passed;
+        return reached;
+    };
+
+    int passed = 0, points = 0;
+    for (int first = 1;; first++) {
+        if (!run({first}, &passed)) break;
+        points++;
+        int after = passed;
+        for (int second = first + 1; second <= after; second++) {
+            int unused;
+            if (!run({first, second}, &unused)) break;
+            points++;
+        }
+        if (HasFailure()) return;
+    }
+    printf("restore: %d points\n", points);
+    EXPECT_GT(points, 50);
+}
+
+}  // namespace

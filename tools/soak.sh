@@ -60,6 +60,25 @@ PY
   done
 }
 
+# Damages the texts of a message file, keeping their number: bytes
+# changed to others (never 0), placeholders and line breaks put in.
+damage_messages() {
+  python3 - "$1" "$2" <<'PY'
+import random, sys
+path, seed = sys.argv[1], int(sys.argv[2])
+rng = random.Random(seed)
+data = bytearray(open(path, 'rb').read())
+for _ in range(rng.randrange(20, 400)):
+    at = rng.randrange(len(data))
+    if data[at] == 0:
+        continue
+    piece = rng.choice([b'%s', b'%d', b'%', b'%ld', b'%%', b'\n', b'\r', b'\t', b'W' * rng.randrange(1, 200),
+                        bytes([rng.randrange(1, 256)])])
+    data[at:at + 1] = piece
+open(path, 'wb').write(data)
+PY
+}
+
 failed=0
 ended_by_script=0
 ended_by_program=0
@@ -74,6 +93,9 @@ for ((seed = first; seed < first + seeds; seed++)); do
          > "$work/KORVADEN.CFG" ;;
   esac
   [ $((seed % 4)) = 3 ] && damage_game "$work/GAME_2" "$seed"
+  if [ $((seed % 8)) = 5 ]; then
+    for m in "$work"/*.MSG; do damage_messages "$m" "$seed"; done
+  fi
   mkdir -p "$work/.before"
   for f in "$work"/GAME_*/*; do
     rel=${f#"$work"/}

@@ -1,8 +1,8 @@
 // monkey SEED [ACTIONS]: writes on standard output a long random script for
-// the headless backend, the same for the same seed: clicks (most of them
-// where the screens keep their windows, buttons and fields), moves, drags,
-// held buttons, keys, typed text, Ctrl with keys, and waits. Esc and the
-// window's close button come rarely, so that a run goes deep into the
+// the headless backend, the same for the same seed: clicks and taps (most
+// of them where the screens keep their windows, buttons and fields), moves,
+// drags, held buttons, keys, typed text, Ctrl with keys, and waits. Esc and
+// the window's close button come rarely, so that a run goes deep into the
 // screens and back out of them. The soak (tools/soak.sh) runs its scripts.
 #include <cstdint>
 #include <cstdio>
@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
         uint32_t roll = next_number(1000);
         if (roll < 380) {
             place(&x, &y);
-            printf("click %d %d\n", x, y);
+            // A tap (press and release within one poll, as a touchpad gives
+            // them) now and then.
+            printf("%s %d %d\n", next_number(8) ? "click" : "tap", x, y);
             if (next_number(4) == 0) printf("click %d %d\n", x, y);  // a double click
         } else if (roll < 480) {
             place(&x, &y);
