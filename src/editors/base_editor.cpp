@@ -328,7 +328,7 @@ void point_at_cell(int16_t cell) {
         base_editor.cell_hint = NO_HINT;
     } else if (is_quarter(v)) {
         base_editor.cell_hint = HINT_LARGE;
-    } else {
+    } else if (v < LARGE_FACILITY) {
         for (const Element& e : layout)
             if (e.kind == PALETTE_BUTTON && e.value == v) base_editor.cell_hint = e.region.hint;
     }
