@@ -3,8 +3,10 @@
 #   make run    build, then start the editor in build/demo/ (options in ARGS=...)
 #   make test   build, then run the whole test suite
 #   make test SANITIZE=1   the same, built with ASan and UBSan in build-san/
+#   make fuzz   the fuzz targets of fuzz/ (clang, build-fuzz/), FUZZ_SECONDS each
+#   make soak   long random sessions over every screen (build-san/), SEEDS of them
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-san
@@ -14,7 +16,11 @@ BUILD ?= build
 endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure run test bench clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SEEDS ?= 100
+
+.PHONY: all deps configure run test bench fuzz fuzz-build soak clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
@@ -50,5 +56,19 @@ bench: all
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
 	@echo "== bench/window_cpu.sh"; bench/window_cpu.sh $(BUILD)/korvaden $(BUILD)/demo
 
+# The fuzz build is one of its own, with clang; the runs keep their corpora
+# in $(FUZZ_BUILD)/fuzz/corpus/ from one run to the next.
+fuzz-build: deps
+	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G "Unix Makefiles" -DKOR_FUZZ=ON; fi
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) -- --no-print-directory
+
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
+
+soak:
+	$(MAKE) all SANITIZE=1
+	tools/soak.sh build-san $(SEEDS)
+
 clean:
-	rm -rf build build-san
+	rm -rf build build-san $(FUZZ_BUILD)

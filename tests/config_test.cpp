@@ -152,7 +152,7 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
         SCOPED_TRACE(op);
         write("KORVADEN.CFG", old);
         dos_inject_failure(op, 1);
-        EXPECT_EQ(write_config_file("KORVADEN.CFG"), 1);
+        EXPECT_NE(write_config_file("KORVADEN.CFG"), 0);
         dos_clear_failures();
         EXPECT_EQ(read("KORVADEN.CFG"), old);
         int files = 0;
@@ -162,7 +162,7 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
     // A read-only file cannot be written, so it stays as it was.
     write("KORVADEN.CFG", old);
     ASSERT_EQ(chmod((dir / "KORVADEN.CFG").c_str(), 0444), 0);
-    EXPECT_EQ(write_config_file("KORVADEN.CFG"), 1);
+    EXPECT_EQ(write_config_file("KORVADEN.CFG"), DOS_REPLACE_READ_ONLY);
     EXPECT_EQ(read("KORVADEN.CFG"), old);
     ASSERT_EQ(chmod((dir / "KORVADEN.CFG").c_str(), 0644), 0);
 }

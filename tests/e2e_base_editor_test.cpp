@@ -342,6 +342,29 @@ TEST_F(BaseEditor, NameTypedKeptToFourteenCharactersAndEscBringsItBack) {
     expect_edited(r, named(2, "Oslo"), crafts);
 }
 
+// The status line over the grid: a facility's palette hint, the hangar's
+// for each of its quarters, nothing over an empty cell; a value that is no
+// facility (20, the empty picture's kind, is never stored; 200) keeps the
+// hint shown before.
+TEST_F(BaseEditor, CellHintsFollowTheFacilityUnderThePointer) {
+    Bytes b = bases;
+    cell_byte(b, 0, GRID + 3) = 20;
+    cell_byte(b, 0, GRID + 4) = 200;
+    cell_byte(b, 0, GRID + 11) = 6;
+    add_game(1, "First game", b, crafts);
+    const std::pair<int, int> path[] = {{0, 208}, {3, 208}, {25, 215}, {4, 215}, {14, 224}, {21, 224},
+                                        {5, -1},  {3, -1},  {11, 216}, {10, 213}, {2, 211}};
+    std::string steps;
+    for (size_t i = 0; i < std::size(path); i++)
+        steps += "move " + cell_point(path[i].first) + "\nwait 2\nshot h" + std::to_string(i) + "\n";
+    RunResult r = edit(steps + "click " + CANCEL);
+    expect_edited(r, b, crafts);
+    for (size_t i = 0; i < std::size(path); i++) {
+        SCOPED_TRACE("cell " + std::to_string(path[i].first));
+        expect_hint(shot("h" + std::to_string(i)), EN, path[i].second);
+    }
+}
+
 TEST_F(BaseEditor, TabsSwitchBasesAndMissingBasesDoNothing) {
     // Tab 2 (base 1): a workshop on its cell 1 and a step of its left
     // counter. Tab 5 (record 4 unused) and tab 6 (record 5 named after the
@@ -493,14 +516,19 @@ TEST_F(BaseEditor, PasteWithAnEmptyClipboardDoesNothing) {
 }
 
 TEST_F(BaseEditor, SettingsFromThePanelRedrawTheEditorInTheNewLanguage) {
-    RunResult r = edit("click " + TOGGLE + "\nwait 2\nclick " + option_point(5) + "\nwait 2\nshot settings\nclick 300 295"
-                       "\nwait 2\nmove " + AWAY + "\nwait 2\nshot back\nclick " + palette_point(2) + "\nclick " +
-                       cell_point(3) + "\nclick " + CONFIRM);
+    // The laboratory chosen on the palette before; after the settings the
+    // options panel is still shown, so a click where the access lift's
+    // button was selects nothing, and the grid still takes the laboratory.
+    RunResult r = edit("click " + palette_point(2) + "\nclick " + TOGGLE + "\nwait 2\nclick " + option_point(5) +
+                       "\nwait 2\nshot settings\nclick 300 295\nwait 2\nmove " + AWAY + "\nwait 2\nshot back\nclick " +
+                       palette_point(0) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing("DEUTSCHE.MSG"));
     EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config_text("DEUTSCHE.MSG"));
-    // The options panel is still shown: the palette click placed nothing.
-    expect_game(1, bases, crafts);
+    Bytes b = bases;
+    cell_byte(b, 0, GRID + 3) = 2;
+    cell_byte(b, 0, DAYS + 3) = 0;
+    expect_game(1, b, crafts);
     EXPECT_EQ(shot("settings").at(150, 170), BLACK);  // the Spanish button
     Shot back = shot("back");
     EXPECT_EQ(back.at(318, 160), FACE);               // no palette button there
@@ -568,13 +596,14 @@ TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
     b[0] = 0;
     add_game(1, "First game", b, crafts);
     RunResult r = edit("move " + AWAY + "\nwait 2\nshot grey\nmove " + tab_point(0) + "\nwait 2\nshot tab\nclick " +
-                       tab_point(0) + "\nwait 2\nclick " +
+                       tab_point(0) + "\nwait 2\nshot again\nclick " +
                        palette_point(4) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
     Bytes expected = b;
     expected[GRID + 3] = 4;
     expected[DAYS + 3] = 0;
     expect_edited(r, expected, crafts);
     expect_hint(shot("tab"), EN, 206);
+    EXPECT_EQ(shot("again").at(371, 134), 8);  // the tab clicked again stays pressed
     Shot s = shot("grey");
     int grey = 0;
     for (int y = 135; y <= 151; y++)
@@ -583,19 +612,31 @@ TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
 }
 
 TEST_F(BaseEditor, GridAnimatesWhileTheNameIsTyped) {
-    // The small radar (cell 9) turns while the name field is open.
+    // The small radar (cell 9) turns while the name field or a counter's
+    // field is open, and while a counter's button is held.
     BaseTable table;
-    std::string steps = "click " + NAME + "\nwait 3\n";
-    for (int i = 0; i < 8; i++) steps += "shot t" + std::to_string(i) + "\ntype x\nwait 10\n";
-    RunResult r = edit(steps + "key Esc\nwait 2\nclick " + CANCEL);
-    expect_edited(r, bases, crafts);
-    std::set<int> frames;
-    for (int i = 0; i < 8; i++) {
-        int f = table.frame_shown(shot("t" + std::to_string(i)), 9, 4);
-        EXPECT_GE(f, 0) << i;
-        frames.insert(f);
+    struct Case {
+        std::string open, each, close;
+    };
+    const Case cases[] = {
+        {"click " + NAME + "\nwait 3\n", "type x\n", "key Esc\n"},
+        {"click " + LEFT_BOX + "\nwait 3\n", "type 1\n", "key Esc\n"},
+        {"move " + RIGHT_PLUS + "\nwait 1\nctrl down\n", "", "ctrl up\nwait 2\nclick " + RIGHT_MINUS + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        std::string steps = c.open;
+        for (int i = 0; i < 8; i++) steps += "shot t" + std::to_string(i) + "\n" + c.each + "wait 10\n";
+        RunResult r = edit(steps + c.close + "wait 2\nclick " + CANCEL);
+        expect_edited(r, bases, crafts);
+        std::set<int> frames;
+        for (int i = 0; i < 8; i++) {
+            int f = table.frame_shown(shot("t" + std::to_string(i)), 9, 4);
+            EXPECT_GE(f, 0) << i;
+            frames.insert(f);
+        }
+        EXPECT_EQ(frames.size(), table.frames[4].size());
     }
-    EXPECT_EQ(frames.size(), table.frames[4].size());
 }
 
 TEST_F(BaseEditor, FilesThatCannotBeReadKeepTheWindowClosed) {

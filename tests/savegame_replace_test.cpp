@@ -136,8 +136,14 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         {"sync", {{DOS_FAIL_SYNC, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"read back", {{DOS_FAIL_READ_BACK, 1}}, 900, 2000, SAVE_NOT_REWRITTEN},
         {"close after all went well", {{DOS_FAIL_CLOSE, 1}}, 2000, 2000, SAVE_UNCONFIRMED},
-        {"putting back fails too", {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}}, 2000, 2000, SAVE_DAMAGED},
-        {"short, then cannot cut back", {{DOS_FAIL_SYNC, 1}, {DOS_FAIL_TRUNCATE, 1}}, 2000, 900, SAVE_DAMAGED},
+        // The old bytes are tried three times before the file is told damaged.
+        {"putting back fails once", {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"putting back fails every time",
+         {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_SYNC, 2}, {DOS_FAIL_SHORT_WRITE, 3}}, 2000, 2000,
+         SAVE_DAMAGED},
+        {"cannot cut, then putting back fails every time",
+         {{DOS_FAIL_TRUNCATE, 1}, {DOS_FAIL_SYNC, 1}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_WRITE, 4}}, 2000, 900,
+         SAVE_DAMAGED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,7 +195,8 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
          {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
          true},
         {"base in place, craft rename fails, base's put back damaged",
-         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 3}},
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 3},
+          {DOS_FAIL_SYNC, 4}, {DOS_FAIL_SHORT_WRITE, 5}},
          SAVE_PAIR_SPLIT, SAVED_FILE_DAMAGED, true},
     };
     for (const Case& c : cases) {

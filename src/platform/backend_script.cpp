@@ -418,3 +418,11 @@ int load_script(const char* path) {
     fclose(f);
     return bad;
 }
+
+void forget_script(void) {
+    actions.clear();
+    actions.shrink_to_fit();
+    pc = 0;
+    phase = 0;
+    due = 0;
+}

@@ -24,8 +24,22 @@ struct DosFile {
 namespace {
 
 int pending_failure[DOS_FAIL_COUNT];
+// Every call of should_fail is a step; the steps in failing_steps fail.
+enum { MAX_FAILING_STEPS = 4 };
+int failing_steps[MAX_FAILING_STEPS];
+int failing_step_count;
+int steps_passed;
+DosFailOp step_ops[DOS_MAX_STEPS_TOLD];
 
 bool should_fail(DosFailOp op) {
+    if (steps_passed < DOS_MAX_STEPS_TOLD) step_ops[steps_passed] = op;
+    int step = ++steps_passed;
+    for (int i = 0; i < failing_step_count; i++) {
+        if (failing_steps[i] == step) {
+            errno = EIO;
+            return true;
+        }
+    }
     if (pending_failure[op] > 0 && --pending_failure[op] == 0) {
         errno = EIO;
         return true;
@@ -402,10 +416,14 @@ int put_in_place(int fd, const uint8_t* bytes, size_t length) {
     return read_back(fd, bytes, length);
 }
 
-// Rewrites the open file with `bytes`; should that fail, with `back`.
+// Rewrites the open file with `bytes`; should that fail, with `back`. A
+// disk that failed once may well take the old bytes on a later try, and
+// without them the file is lost: they are tried a few times.
 int rewrite_in_place(int fd, const uint8_t* bytes, size_t length, const uint8_t* back, size_t back_length) {
     if (put_in_place(fd, bytes, length) == 0) return DOS_REPLACE_OK;
-    if (put_in_place(fd, back, back_length) == 0) return DOS_REPLACE_NOT_REWRITTEN;
+    for (int tries = 0; tries < 3; tries++) {
+        if (put_in_place(fd, back, back_length) == 0) return DOS_REPLACE_NOT_REWRITTEN;
+    }
     return DOS_REPLACE_DAMAGED;
 }
 
@@ -635,4 +653,20 @@ void dos_inject_failure(DosFailOp op, int n) {
 
 void dos_clear_failures(void) {
     for (int& p : pending_failure) p = 0;
+    failing_step_count = 0;
+    steps_passed = 0;
+}
+
+void dos_inject_failure_steps(const int* steps, int count) {
+    dos_clear_failures();
+    failing_step_count = count < MAX_FAILING_STEPS ? count : MAX_FAILING_STEPS;
+    for (int i = 0; i < failing_step_count; i++) failing_steps[i] = steps[i];
+}
+
+int dos_failure_steps_passed(void) {
+    return steps_passed;
+}
+
+DosFailOp dos_failure_step_op(int step) {
+    return step >= 1 && step <= DOS_MAX_STEPS_TOLD ? step_ops[step - 1] : DOS_FAIL_COUNT;
 }

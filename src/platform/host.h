@@ -98,6 +98,8 @@ long days_from_civil(int year, int month, int day);
 int start_host(void);
 // Reads and checks the script; 0 ok.
 int load_script(const char* path);
+// Drops the script loaded (for reading many scripts in one process).
+void forget_script(void);
 // For tests inside one process: the headless backend without a script.
 // Polls and retrace waits advance the virtual clock and never end the run;
 // input is given with host_mouse_motion, host_mouse_buttons, host_push_key

@@ -283,6 +283,15 @@ enum DosFailOp {
 };
 void dos_inject_failure(DosFailOp op, int n);
 void dos_clear_failures(void);
+// For sweeping every step of an operation: each point where a failure of
+// any kind above can be injected is a step, counted from the last call of
+// either function here or dos_clear_failures. The steps given (1 the very
+// next one; up to four) fail, whatever their kind. The steps passed so far,
+// and the kind of step s (DOS_FAIL_COUNT beyond the ones told).
+enum { DOS_MAX_STEPS_TOLD = 256 };
+void dos_inject_failure_steps(const int* steps, int count);
+int dos_failure_steps_passed(void);
+DosFailOp dos_failure_step_op(int step);
 
 // ---------------------------------------------------------------------------
 // Date, time, process

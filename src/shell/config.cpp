@@ -186,12 +186,12 @@ int16_t write_config_file(const char* file_name) {
                           "MAX_SOLDIER_CHANGING_VALUE = %d\r\n"
                           "RANDOM_RANGE = %d\r\n",
                           message_file_name, max_soldier_value, max_soldier_changing_value, random_range);
-    if (length < 0 || (size_t)length >= sizeof text) return 1;
+    if (length < 0 || (size_t)length >= sizeof text) return DOS_REPLACE_NOT_WRITTEN;
 
     // Replaced whole, or left as it was: a read-only file stays.
     char temporary[CONFIG_TOKEN_SIZE];
     temporary_name(file_name, temporary, sizeof temporary);
-    return dos_replace_file(file_name, temporary, text, (size_t)length) == DOS_REPLACE_OK ? 0 : 1;
+    return (int16_t)dos_replace_file(file_name, temporary, text, (size_t)length);
 }
 
 int16_t write_config(const char* file_name) {

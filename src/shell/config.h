@@ -26,8 +26,9 @@ extern uint8_t random_range;
 int16_t read_config(const char* file_name);
 // 0 written; 1 the file cannot be created (a message box has been shown).
 int16_t write_config(const char* file_name);
-// The same without the message box, for text mode: 0 written, 1 not (the
-// old file, if any, is left as it was).
+// The same without the message box, for text mode: 0 written, otherwise
+// what stopped it and what the file holds now (DOS_REPLACE_NOT_CREATED and
+// the other results of dos_replace_file).
 int16_t write_config_file(const char* file_name);
 
 // The token readers, one byte at a time from an open file.

@@ -1,0 +1,120 @@
+// Backups as a player meets them: edits through every editor make one
+// backup a run, /RESTORE puts the game back byte for byte, and a save whose
+// backup cannot be made is refused with a message box and writes nothing.
+#include "e2e_stores_game.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string EN = "ENGLISH.MSG";
+const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
+
+using Files = std::map<std::string, Bytes>;
+
+// The main menu's buttons, and in each editor the steps of one edit and its
+// confirm.
+const std::string SOLDIERS = "click 174 300\nwait 3\nclick 440 365\nwait 3\n";
+const std::string STORES = "click 464 300\nwait 3\nclick 440 170\nwait 2\nclick 440 365\nwait 3\n";
+const std::string BASES = "click 319 300\nwait 3\nclick 365 365\nwait 2\nclick 440 365\nwait 3\n";
+std::string funds(const std::string& amount) {
+    std::string keys = "click 319 180\nwait 3\n";
+    for (int i = 0; i < 11; i++) keys += "key Backspace\n";
+    return keys + "type " + amount + "\nkey Enter\nwait 3\n";
+}
+
+class GameBackups : public HandMadeGame {
+protected:
+    void SetUp() override {
+        HandMadeGame::SetUp();
+        // Three soldiers with names, so that the soldier editor opens.
+        Bytes soldiers = read_bytes(game_file(1, "SOLDIER.DAT"));
+        for (int k = 0; k < 3; k++) {
+            std::string name = "Soldier " + std::to_string(k + 1);
+            memcpy(&soldiers.at(68 * k + 16), name.c_str(), name.size() + 1);
+        }
+        write_bytes(game_file(1, "SOLDIER.DAT"), soldiers);
+        snapshot();
+    }
+
+    fs::path backups() const { return dir / "KORBAK" / "GAME_1"; }
+
+    Files game_now() const {
+        Files files;
+        for (const char* name : game_files)
+            if (fs::exists(game_file(1, name))) files[name] = read_bytes(game_file(1, name));
+        return files;
+    }
+
+    static Files files_in(const fs::path& folder) {
+        Files files;
+        for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_bytes(e.path());
+        return files;
+    }
+
+    std::vector<std::string> backup_names() const {
+        std::vector<std::string> names;
+        if (!fs::exists(backups())) return names;
+        for (const auto& e : fs::directory_iterator(backups())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(GameBackups, EditsThroughEveryEditorComeBackByteForByte) {
+    const Files original = game_now();
+    ASSERT_EQ(original.size(), 5u);
+
+    // One run through all four editors: one backup, of the game as it was.
+    RunResult r = play(SOLDIERS + funds("77") + STORES + BASES);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, closing(EN));
+    std::vector<std::string> names = backup_names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(files_in(backups() / names[0]) == original);
+    const Files first_run = game_now();
+    EXPECT_EQ(funds_in(first_run.at("LIGLOB.DAT")), 77);
+    EXPECT_FALSE(first_run.at("BASE.DAT") == original.at("BASE.DAT"));
+
+    // A second run at the same time of day: a second backup, of what the
+    // first run left.
+    r = play(funds("-5") + BASES);
+    EXPECT_EQ(r.code, 1);
+    names = backup_names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], names[0] + "-2");
+    EXPECT_TRUE(files_in(backups() / names[1]) == first_run);
+    const Files second_run = game_now();
+
+    // The older one, number 2 of the list, brings back the game as it was.
+    r = run({"/RESTORE", "1"}, "", "2\n");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("    1   "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Hand made\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(game_now() == original);
+    names = backup_names();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(files_in(backups() / names[2]) == second_run) << names[2];
+    expect_files();
+}
+
+TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
+    write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
+    const std::string away = "move 5 440\nwait 2\n";
+    RunResult r = play("click 319 180\nwait 3\ntype 1\nkey Enter\nwait 3\n" + away + "shot funds\nclick 320 270\nwait 3\n" +
+                       "click 464 300\nwait 3\nclick 440 170\nwait 2\nclick 440 365\nwait 3\n" + away +
+                       "shot stores\nclick 320 270\nwait 3\nclick 500 365\nwait 3\n" +
+                       "click 319 300\nwait 3\nclick 365 365\nwait 2\nclick 440 365\nwait 3\n" + away +
+                       "shot bases\nclick 320 270\nwait 3\nclick 500 365\nwait 3\n" +
+                       "click 174 300\nwait 3\nclick 440 365\nwait 3\n" + away + "shot soldiers\nclick 320 270\nwait 3\n" +
+                       "click 500 365\nwait 3");
+    EXPECT_EQ(r.code, 1);
+    const std::string text = formatted(EN, 455, "GAME_1");
+    for (const char* editor : {"funds", "stores", "bases", "soldiers"}) {
+        SCOPED_TRACE(editor);
+        expect_message_box(shot(editor), text);
+    }
+    expect_files();
+}
+
+}  // namespace
