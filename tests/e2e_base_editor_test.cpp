@@ -536,6 +536,36 @@ TEST_F(BaseEditor, SettingsFromThePanelRedrawTheEditorInTheNewLanguage) {
     EXPECT_EQ(back.at(119, 158), BLACK);              // the grid frame
 }
 
+// The toggle redraws the right-hand panel only: outside it, the grid (which
+// animates) and the status line (the toggle's hint changes with the panel)
+// every pixel stays as it was, both ways; so the counters keep the "%3d"
+// look a switch of tabs gave them.
+TEST_F(BaseEditor, ToggleRedrawsOnlyThePanel) {
+    RunResult r = edit("click " + tab_point(1) + "\nwait 2\nmove " + TOGGLE + "\nwait 2\nshot palette\nclick " + TOGGLE + "\nwait 2\nshot options\nclick " +
+                       TOGGLE + "\nwait 2\nshot back\nclick " + CANCEL);
+    expect_edited(r, bases, crafts);
+    Shot palette = shot("palette"), options = shot("options"), back = shot("back");
+    ASSERT_TRUE(palette.ok && options.ok && back.ok);
+    int differ[2] = {0, 0}, panel = 0;
+    for (int y = 0; y < 456; y++)
+        for (int x = 0; x < 640; x++) {
+            bool in_panel = x >= 318 && x <= 530 && y >= 158 && y <= 348;
+            if (in_panel) {
+                panel += palette.at(x, y) != options.at(x, y);
+                continue;
+            }
+            if (x >= 120 && x <= 311 && y >= 159 && y <= 350) continue;
+            differ[0] += palette.at(x, y) != options.at(x, y);
+            differ[1] += options.at(x, y) != back.at(x, y);
+        }
+    EXPECT_EQ(differ[0], 0);
+    EXPECT_EQ(differ[1], 0);
+    EXPECT_GT(panel, 1000);
+    EXPECT_EQ(palette.crop(318, 158, 530, 348), back.crop(318, 158, 530, 348));
+    expect_hint(options, EN, 429);
+    expect_hint(back, EN, 428);
+}
+
 TEST_F(BaseEditor, GridWithDaysAndOptionsPanelWithMarks) {
     RunResult r = edit("move " + AWAY + "\nwait 2\nshot grid\nclick " + TOGGLE + "\nwait 2\nclick " + option_point(1) +
                        "\nwait 100\nclick " + option_point(2) + "\nwait 100\nclick " + option_point(3) +
@@ -753,12 +783,15 @@ TEST_F(BaseEditor, RandomInputWritesNothingStray) {
             bool editable = i < BASES * RECORD && (o < 15 || (o >= 22 && o < 96));
             if (!editable) {
                 EXPECT_EQ(b[i], bases[i]) << "BASE.DAT byte " << i;
+            } else if (b[i] != bases[i] && o >= GRID && o < DAYS) {
+                EXPECT_TRUE(b[i] < 20 || b[i] == EMPTY) << "grid value " << (int)b[i] << " at byte " << i;
             }
         }
+        // The craft option only ever sets the state byte of the player's
+        // own craft to 1.
         for (size_t i = 0; i < c.size(); i++) {
-            if (i % CRAFT_RECORD != 10) {
-                EXPECT_EQ(c[i], crafts[i]) << "CRAFT.DAT byte " << i;
-            }
+            if (c[i] == crafts[i]) continue;
+            EXPECT_TRUE(i % CRAFT_RECORD == 10 && c[i] == 1 && crafts[i - 10] <= 4) << "CRAFT.DAT byte " << i;
         }
         EXPECT_EQ(read_bytes(game(1) / "SOLDIER.DAT"), soldiers);
         EXPECT_EQ(read_bytes(game(1) / "LIGLOB.DAT"), liglob);
