@@ -314,6 +314,25 @@ TEST_F(BaseEditor, CountersSteppedHeldAndTyped) {
     }
 }
 
+// Frame by frame: the value in the box changes on the press, 18 frames
+// later, then every 3 frames.
+TEST_F(BaseEditor, HeldPlusStepsAtOnceThenAfter18ThenEvery3Frames) {
+    std::string steps = "move " + RIGHT_PLUS + "\nwait 1\nshot before\npress\n";
+    for (int f = 0; f < 40; f++) steps += "shot f" + std::to_string(f) + "\nwait 1\n";
+    RunResult r = edit(steps + "release\nwait 2\nclick " + CONFIRM);
+    Bytes b = bases;
+    cell_byte(b, 0, RIGHT) = 10 + 10;  // frames 0, 18, 21, ..., 39 and 42, as the release comes
+    expect_edited(r, b, crafts);
+    std::vector<int> changes;
+    std::vector<int> last = shot("before").crop(316, 356, 354, 374);
+    for (int f = 0; f < 40; f++) {
+        std::vector<int> box = shot("f" + std::to_string(f)).crop(316, 356, 354, 374);
+        if (box != last) changes.push_back(f);
+        last = box;
+    }
+    EXPECT_EQ(changes, (std::vector<int>{0, 18, 21, 24, 27, 30, 33, 36, 39}));
+}
+
 TEST_F(BaseEditor, NameTypedKeptToFourteenCharactersAndEscBringsItBack) {
     auto named = [&](int base, const std::string& name) {
         Bytes b = bases;
