@@ -336,8 +336,9 @@ protected:
 };
 
 // One tap on the main menu's stores button opens the editor; one tap on a
-// "+" adds exactly 1, three quick taps add 3, a tap on "-" takes 1; the save
-// button writes the base file. Then the soldier editor: one tap on a "+"
+// "+" adds exactly 1, three quick taps add 3, a tap on "-" takes 1, keys
+// typed into a quantity's field each count once; the save button writes
+// the base file. Then the soldier editor: one tap on a "+"
 // adds 1 to the first soldier's attribute, and its save button writes;
 // the close button ends the program there.
 TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
@@ -351,6 +352,9 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     xdotool("click --repeat 3 --delay 120 1");  // "+" on item 1, three times: 9999 -> 0 -> 1 -> 2
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     tap(460, 290);  // "-" on item 5
+    tap(410, 314);  // the quantity of item 6, typed in
+    xdotool("key --delay 40 BackSpace BackSpace BackSpace BackSpace 1 2 3 4 Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     tap(440, 365);  // save
     tap(174, 300);  // the soldier editor
     tap(at::LEFT_PLUS, at::row_y(1));  // 30 + 12 -> 43, the improvement folded in
@@ -363,6 +367,7 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     put_word(expected, quantity_at(0, 1), 2);
     int q5 = word_at(bases, quantity_at(0, 5));
     put_word(expected, quantity_at(0, 5), q5 == 0 ? 9999 : q5 - 1);
+    put_word(expected, quantity_at(0, 6), 1234);
     Bytes edited = soldiers;
     edited[42] = 43;
     edited[53] = 0;
@@ -406,9 +411,11 @@ TEST_F(RealWindow, TheCloseButtonEndsEveryLoopWritingNothing) {
 // The window shows the screen scaled by the nearest pixel, the pointer
 // with it: at the size it opens with (twice the screen here), and resized
 // to sizes that are no multiple of it, with black bars beside or above and
-// below the picture; the pointer is placed by the same mapping.
+// below the picture; the pointer is placed by the same mapping, also when
+// the program moves it.
 TEST_F(RealWindow, TheWindowShowsTheScreenScaledAtAnySize) {
-    headless("move 300 200\nwait 5\nshot menu\nmove 450 330\nwait 5\nshot hover");
+    headless("move 300 200\nwait 5\nshot menu\nmove 450 330\nwait 5\nshot hover\n"
+             "key Right\nkey Right\nkey Down\nwait 5\nshot nudged");
     start();
     auto [w, h] = window_size();
     EXPECT_EQ(w, 1280);
@@ -429,6 +436,18 @@ TEST_F(RealWindow, TheWindowShowsTheScreenScaledAtAnySize) {
         pointer_to(p.first_x(c.x), p.first_y(c.y));
         expect_window_shows(c.shot, "the main menu");
     }
+    // The arrow keys move the pointer by 5 screen pixels: the window's
+    // pointer goes to the pixel's middle, which maps back to it.
+    xdotool("key --delay 40 Right Right Down");
+    expect_window_shows("nudged", "the pointer moved with the keys");
+    std::string where = xdotool("getmouselocation --shell"), geometry = xdotool("getwindowgeometry --shell " + window_id);
+    auto value = [](const std::string& text, const std::string& key) {
+        size_t at = text.find(key + "=");
+        return at == std::string::npos ? -1 : atoi(text.c_str() + at + key.size() + 1);
+    };
+    Placement p = placement();
+    EXPECT_EQ(p.screen_x(value(where, "X") - value(geometry, "X")), 460);
+    EXPECT_EQ(p.screen_y(value(where, "Y") - value(geometry, "Y")), 335);
     close_window();
     EXPECT_EQ(finish().code, 1);
 }
