@@ -100,6 +100,7 @@ struct Placement {
 };
 
 bool send_close_message(const std::string& display, unsigned long window);
+bool server_answers(const std::string& display);
 
 class RealWindow : public HandMadeGame {
 protected:
@@ -127,13 +128,23 @@ protected:
     void TearDown() override {
         stop(program_pid);
         stop(xvfb);
+        if (!HasFailure()) fs::remove(server_log());
         HandMadeGame::TearDown();
     }
 
+    // Ends a process of the test's: asked first, killed after a second.
     static void stop(pid_t& pid) {
         if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        kill(pid, SIGTERM);
+        auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         pid = -1;
     }
 
@@ -147,9 +158,10 @@ protected:
         if (xvfb == 0) {
             close(fds[0]);
             int null = open("/dev/null", O_RDWR);
+            int log = open(server_log().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
+            dup2(log, 1);
+            dup2(log, 2);
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
                    (char*)nullptr);
@@ -160,9 +172,13 @@ protected:
         char text[16] = {};
         ssize_t n = poll(&p, 1, 10000) == 1 ? read(fds[0], text, sizeof text - 1) : -1;
         close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start within 10 seconds";
+        ASSERT_GT(n, 0) << "Xvfb did not start within 10 seconds: " << read_text(server_log());
         display = ":" + std::to_string(atoi(text));
+        ASSERT_TRUE(server_answers(display)) << "Xvfb on " << display << " does not answer: " << read_text(server_log());
     }
+
+    // What Xvfb says, beside the game directory.
+    std::string server_log() const { return dir.string() + "-xvfb.log"; }
 
     // Starts the program on the SDL backend in the game directory and
     // waits for its window.
@@ -189,7 +205,8 @@ protected:
         }
         window_id = xdotool("search --sync --onlyvisible --name '^KORVADEN$'");
         if (size_t nl = window_id.find('\n'); nl != std::string::npos) window_id.resize(nl);
-        ASSERT_FALSE(window_id.empty()) << "no window within 10 seconds; " << read_text(dir / "stderr.txt");
+        ASSERT_FALSE(window_id.empty()) << "no window on " << display << " within 10 seconds; "
+                                         << read_text(dir / "stderr.txt");
     }
 
     // Waits for the program to end (at most 10 seconds): its exit code, or
@@ -489,6 +506,12 @@ TEST_F(RealWindow, AClickLandsOnThePixelTheWindowShows) {
 #include <X11/Xlib.h>
 
 namespace {
+
+bool server_answers(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d) XCloseDisplay(d);
+    return d != nullptr;
+}
 
 bool send_close_message(const std::string& display, unsigned long window) {
     Display* d = XOpenDisplay(display.c_str());
