@@ -18,7 +18,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-SEEDS ?= 20
+SEEDS ?= 100
 
 .PHONY: all deps configure run test bench fuzz fuzz-build soak clean
 
@@ -68,7 +68,7 @@ fuzz: fuzz-build
 
 soak:
 	$(MAKE) all SANITIZE=1
-	tools/soak/soak.sh build-san $(SEEDS)
+	tools/soak.sh build-san $(SEEDS)
 
 clean:
 	rm -rf build build-san $(FUZZ_BUILD)

@@ -314,6 +314,25 @@ TEST_F(BaseEditor, CountersSteppedHeldAndTyped) {
     }
 }
 
+// Frame by frame: the value in the box changes on the press, 18 frames
+// later, then every 3 frames.
+TEST_F(BaseEditor, HeldPlusStepsAtOnceThenAfter18ThenEvery3Frames) {
+    std::string steps = "move " + RIGHT_PLUS + "\nwait 1\nshot before\npress\n";
+    for (int f = 0; f < 40; f++) steps += "shot f" + std::to_string(f) + "\nwait 1\n";
+    RunResult r = edit(steps + "release\nwait 2\nclick " + CONFIRM);
+    Bytes b = bases;
+    cell_byte(b, 0, RIGHT) = 10 + 10;  // frames 0, 18, 21, ..., 39 and 42, as the release comes
+    expect_edited(r, b, crafts);
+    std::vector<int> changes;
+    std::vector<int> last = shot("before").crop(316, 356, 354, 374);
+    for (int f = 0; f < 40; f++) {
+        std::vector<int> box = shot("f" + std::to_string(f)).crop(316, 356, 354, 374);
+        if (box != last) changes.push_back(f);
+        last = box;
+    }
+    EXPECT_EQ(changes, (std::vector<int>{0, 18, 21, 24, 27, 30, 33, 36, 39}));
+}
+
 TEST_F(BaseEditor, NameTypedKeptToFourteenCharactersAndEscBringsItBack) {
     auto named = [&](int base, const std::string& name) {
         Bytes b = bases;
@@ -340,6 +359,29 @@ TEST_F(BaseEditor, NameTypedKeptToFourteenCharactersAndEscBringsItBack) {
     r = edit("click " + tab_point(2) + "\nwait 2\nclick " + NAME + "\nwait 3\n" + erase + "type Oslo\nclick " + AWAY +
              "\nwait 2\nclick " + CONFIRM);
     expect_edited(r, named(2, "Oslo"), crafts);
+}
+
+// The status line over the grid: a facility's palette hint, the hangar's
+// for each of its quarters, nothing over an empty cell; a value that is no
+// facility (20, the empty picture's kind, is never stored; 200) keeps the
+// hint shown before.
+TEST_F(BaseEditor, CellHintsFollowTheFacilityUnderThePointer) {
+    Bytes b = bases;
+    cell_byte(b, 0, GRID + 3) = 20;
+    cell_byte(b, 0, GRID + 4) = 200;
+    cell_byte(b, 0, GRID + 11) = 6;
+    add_game(1, "First game", b, crafts);
+    const std::pair<int, int> path[] = {{0, 208}, {3, 208}, {25, 215}, {4, 215}, {14, 224}, {21, 224},
+                                        {5, -1},  {3, -1},  {11, 216}, {10, 213}, {2, 211}};
+    std::string steps;
+    for (size_t i = 0; i < std::size(path); i++)
+        steps += "move " + cell_point(path[i].first) + "\nwait 2\nshot h" + std::to_string(i) + "\n";
+    RunResult r = edit(steps + "click " + CANCEL);
+    expect_edited(r, b, crafts);
+    for (size_t i = 0; i < std::size(path); i++) {
+        SCOPED_TRACE("cell " + std::to_string(path[i].first));
+        expect_hint(shot("h" + std::to_string(i)), EN, path[i].second);
+    }
 }
 
 TEST_F(BaseEditor, TabsSwitchBasesAndMissingBasesDoNothing) {
@@ -493,19 +535,54 @@ TEST_F(BaseEditor, PasteWithAnEmptyClipboardDoesNothing) {
 }
 
 TEST_F(BaseEditor, SettingsFromThePanelRedrawTheEditorInTheNewLanguage) {
-    RunResult r = edit("click " + TOGGLE + "\nwait 2\nclick " + option_point(5) + "\nwait 2\nshot settings\nclick 300 295"
-                       "\nwait 2\nmove " + AWAY + "\nwait 2\nshot back\nclick " + palette_point(2) + "\nclick " +
-                       cell_point(3) + "\nclick " + CONFIRM);
+    // The laboratory chosen on the palette before; after the settings the
+    // options panel is still shown, so a click where the access lift's
+    // button was selects nothing, and the grid still takes the laboratory.
+    RunResult r = edit("click " + palette_point(2) + "\nclick " + TOGGLE + "\nwait 2\nclick " + option_point(5) +
+                       "\nwait 2\nshot settings\nclick 300 295\nwait 2\nmove " + AWAY + "\nwait 2\nshot back\nclick " +
+                       palette_point(0) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing("DEUTSCHE.MSG"));
     EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config_text("DEUTSCHE.MSG"));
-    // The options panel is still shown: the palette click placed nothing.
-    expect_game(1, bases, crafts);
+    Bytes b = bases;
+    cell_byte(b, 0, GRID + 3) = 2;
+    cell_byte(b, 0, DAYS + 3) = 0;
+    expect_game(1, b, crafts);
     EXPECT_EQ(shot("settings").at(150, 170), BLACK);  // the Spanish button
     Shot back = shot("back");
     EXPECT_EQ(back.at(318, 160), FACE);               // no palette button there
     EXPECT_EQ(back.at(318, 329), BLACK);              // the toggle
     EXPECT_EQ(back.at(119, 158), BLACK);              // the grid frame
+}
+
+// The toggle redraws the right-hand panel only: outside it, the grid (which
+// animates) and the status line (the toggle's hint changes with the panel)
+// every pixel stays as it was, both ways; so the counters keep the "%3d"
+// look a switch of tabs gave them.
+TEST_F(BaseEditor, ToggleRedrawsOnlyThePanel) {
+    RunResult r = edit("click " + tab_point(1) + "\nwait 2\nmove " + TOGGLE + "\nwait 2\nshot palette\nclick " + TOGGLE + "\nwait 2\nshot options\nclick " +
+                       TOGGLE + "\nwait 2\nshot back\nclick " + CANCEL);
+    expect_edited(r, bases, crafts);
+    Shot palette = shot("palette"), options = shot("options"), back = shot("back");
+    ASSERT_TRUE(palette.ok && options.ok && back.ok);
+    int differ[2] = {0, 0}, panel = 0;
+    for (int y = 0; y < 456; y++)
+        for (int x = 0; x < 640; x++) {
+            bool in_panel = x >= 318 && x <= 530 && y >= 158 && y <= 348;
+            if (in_panel) {
+                panel += palette.at(x, y) != options.at(x, y);
+                continue;
+            }
+            if (x >= 120 && x <= 311 && y >= 159 && y <= 350) continue;
+            differ[0] += palette.at(x, y) != options.at(x, y);
+            differ[1] += options.at(x, y) != back.at(x, y);
+        }
+    EXPECT_EQ(differ[0], 0);
+    EXPECT_EQ(differ[1], 0);
+    EXPECT_GT(panel, 1000);
+    EXPECT_EQ(palette.crop(318, 158, 530, 348), back.crop(318, 158, 530, 348));
+    expect_hint(options, EN, 429);
+    expect_hint(back, EN, 428);
 }
 
 TEST_F(BaseEditor, GridWithDaysAndOptionsPanelWithMarks) {
@@ -568,13 +645,14 @@ TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
     b[0] = 0;
     add_game(1, "First game", b, crafts);
     RunResult r = edit("move " + AWAY + "\nwait 2\nshot grey\nmove " + tab_point(0) + "\nwait 2\nshot tab\nclick " +
-                       tab_point(0) + "\nwait 2\nclick " +
+                       tab_point(0) + "\nwait 2\nshot again\nclick " +
                        palette_point(4) + "\nclick " + cell_point(3) + "\nwait 2\nclick " + CONFIRM);
     Bytes expected = b;
     expected[GRID + 3] = 4;
     expected[DAYS + 3] = 0;
     expect_edited(r, expected, crafts);
     expect_hint(shot("tab"), EN, 206);
+    EXPECT_EQ(shot("again").at(371, 134), 8);  // the tab clicked again stays pressed
     Shot s = shot("grey");
     int grey = 0;
     for (int y = 135; y <= 151; y++)
@@ -583,19 +661,31 @@ TEST_F(BaseEditor, NoBaseAtAllLeavesTabOneUsable) {
 }
 
 TEST_F(BaseEditor, GridAnimatesWhileTheNameIsTyped) {
-    // The small radar (cell 9) turns while the name field is open.
+    // The small radar (cell 9) turns while the name field or a counter's
+    // field is open, and while a counter's button is held.
     BaseTable table;
-    std::string steps = "click " + NAME + "\nwait 3\n";
-    for (int i = 0; i < 8; i++) steps += "shot t" + std::to_string(i) + "\ntype x\nwait 10\n";
-    RunResult r = edit(steps + "key Esc\nwait 2\nclick " + CANCEL);
-    expect_edited(r, bases, crafts);
-    std::set<int> frames;
-    for (int i = 0; i < 8; i++) {
-        int f = table.frame_shown(shot("t" + std::to_string(i)), 9, 4);
-        EXPECT_GE(f, 0) << i;
-        frames.insert(f);
+    struct Case {
+        std::string open, each, close;
+    };
+    const Case cases[] = {
+        {"click " + NAME + "\nwait 3\n", "type x\n", "key Esc\n"},
+        {"click " + LEFT_BOX + "\nwait 3\n", "type 1\n", "key Esc\n"},
+        {"move " + RIGHT_PLUS + "\nwait 1\nctrl down\n", "", "ctrl up\nwait 2\nclick " + RIGHT_MINUS + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        std::string steps = c.open;
+        for (int i = 0; i < 8; i++) steps += "shot t" + std::to_string(i) + "\n" + c.each + "wait 10\n";
+        RunResult r = edit(steps + c.close + "wait 2\nclick " + CANCEL);
+        expect_edited(r, bases, crafts);
+        std::set<int> frames;
+        for (int i = 0; i < 8; i++) {
+            int f = table.frame_shown(shot("t" + std::to_string(i)), 9, 4);
+            EXPECT_GE(f, 0) << i;
+            frames.insert(f);
+        }
+        EXPECT_EQ(frames.size(), table.frames[4].size());
     }
-    EXPECT_EQ(frames.size(), table.frames[4].size());
 }
 
 TEST_F(BaseEditor, FilesThatCannotBeReadKeepTheWindowClosed) {
@@ -712,12 +802,15 @@ TEST_F(BaseEditor, RandomInputWritesNothingStray) {
             bool editable = i < BASES * RECORD && (o < 15 || (o >= 22 && o < 96));
             if (!editable) {
                 EXPECT_EQ(b[i], bases[i]) << "BASE.DAT byte " << i;
+            } else if (b[i] != bases[i] && o >= GRID && o < DAYS) {
+                EXPECT_TRUE(b[i] < 20 || b[i] == EMPTY) << "grid value " << (int)b[i] << " at byte " << i;
             }
         }
+        // The craft option only ever sets the state byte of the player's
+        // own craft to 1.
         for (size_t i = 0; i < c.size(); i++) {
-            if (i % CRAFT_RECORD != 10) {
-                EXPECT_EQ(c[i], crafts[i]) << "CRAFT.DAT byte " << i;
-            }
+            if (c[i] == crafts[i]) continue;
+            EXPECT_TRUE(i % CRAFT_RECORD == 10 && c[i] == 1 && crafts[i - 10] <= 4) << "CRAFT.DAT byte " << i;
         }
         EXPECT_EQ(read_bytes(game(1) / "SOLDIER.DAT"), soldiers);
         EXPECT_EQ(read_bytes(game(1) / "LIGLOB.DAT"), liglob);

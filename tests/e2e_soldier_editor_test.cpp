@@ -74,6 +74,33 @@ TEST_F(SoldierEditor, PlusAndMinusWrapAround) {
     EXPECT_EQ(s.count(BLACK, 213, 196, 226, 210), 0);
 }
 
+// The tally's steps from values a game may hold that the editor would not
+// type: minus counts down from anything but 0 (a negative tally too), plus
+// turns anything above 9999 into 0.
+TEST_F(SoldierEditor, TallyStepsFromAnyStoredValue) {
+    struct Case { int tally; bool plus; int after; };
+    const Case cases[] = {
+        {-5, false, -6}, {-5, true, -4}, {-32768, false, 32767}, {12000, true, 0}, {12000, false, 11999},
+        {1, false, 0}, {32767, true, 0},
+    };
+    Bytes start = file;
+    std::string steps;
+    for (int i = 0; i < (int)(sizeof cases / sizeof cases[0]); i++) {
+        start[byte_of(i, 10)] = (uint8_t)(cases[i].tally & 0xFF);
+        start[byte_of(i, 11)] = (uint8_t)((cases[i].tally >> 8) & 0xFF);
+        steps += click(cases[i].plus ? at::LEFT_PLUS : at::LEFT_MINUS, at::row_y(6)) + click(at::NEXT_X, at::NAME_Y);
+    }
+    write_bytes(soldier_path(), start);
+    edit(steps + click(at::SAVE_X, at::BOTTOM_Y));
+    Bytes want = start;
+    for (int i = 0; i < (int)(sizeof cases / sizeof cases[0]); i++) {
+        SCOPED_TRACE(std::to_string(cases[i].tally) + (cases[i].plus ? " plus" : " minus"));
+        want[byte_of(i, 10)] = (uint8_t)(cases[i].after & 0xFF);
+        want[byte_of(i, 11)] = (uint8_t)((cases[i].after >> 8) & 0xFF);
+    }
+    expect_file(want);
+}
+
 // A held plus button: one step at once, the next 18 frames later, then one
 // every 3 frames; Ctrl held keeps the repeat going like the mouse button.
 // The repeat looks at the button as it was read before each frame's wait,

@@ -279,13 +279,19 @@ TEST_F(Stores, TheThumbDraggedShowsOnlyListedItems) {
 TEST_F(Stores, TabsSwitchBetweenTheBasesThatExist) {
     // Tab 2 shows the second base; tab 3 (record 2 is no base, nor is the
     // named record 3 behind it) does nothing.
-    RunResult r = play(std::string(OPEN) + "\n" + click_tab(1) + "\n" + click_plus(0) + "\nmove 420 143\nwait 2\n"
+    // A click on the tab already shown first: it keeps its pressed look.
+    RunResult r = play(std::string(OPEN) + "\n" + click_tab(0) + "\nmove 5 440\nwait 2\nshot same\n" + click_tab(1) +
+                       "\n" + click_plus(0) + "\nmove 420 143\nwait 2\n"
                        "shot missing\n" + click_tab(2) + "\n" + click_plus(1) + "\n" + click_tab(0) + "\n" +
                        click_plus(2) + "\nmove 400 143\nwait 2\nshot existing\n" + CONFIRM);
     EXPECT_EQ(r.code, 1);
     Bytes expected = plus_on({0, 1}, 1);
     put_word(expected, quantity_at(0, 2), 1);
     expect_bases(expected);
+    EXPECT_EQ(shot("same").at(371, 134), 8) << "the tab shown keeps its pressed look";
+    EXPECT_EQ(shot("same").at(391, 134), 15);
+    EXPECT_EQ(shot("existing").at(371, 134), 8) << "tab 1 pressed again";
+    EXPECT_EQ(shot("existing").at(391, 134), 15) << "tab 2 raised again";
     expect_status_hint(shot("missing"), message(EN, 207));
     expect_status_hint(shot("existing"), message(EN, 206));
     // The missing tabs are greyed: colour 7 on every pixel of their faces

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
@@ -79,12 +80,33 @@ bool is_pair(const SaveKind& kind) {
     return kind.files.size() == 2;
 }
 
+// Every name below dir but the backups.
 std::set<std::string> all_names(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        names.insert(fs::relative(e.path(), dir).string());
+    for (auto e = fs::recursive_directory_iterator(dir); e != fs::recursive_directory_iterator(); ++e) {
+        std::string name = fs::relative(e->path(), dir).string();
+        if (name == backup_root) {
+            e.disable_recursion_pending();
+            continue;
+        }
+        names.insert(name);
+    }
     return names;
 }
+
+// YYYYMMDD-HHMMSS, and -N behind it for a second backup in one second.
+bool backup_name(const std::string& name) {
+    auto digits = [&](size_t from, size_t count) {
+        if (name.size() < from + count) return false;
+        for (size_t i = from; i < from + count; i++)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 8) || name.size() < 15 || name[8] != '-' || !digits(9, 6)) return false;
+    return name.size() == 15 || (name.size() > 16 && name[15] == '-' && digits(16, name.size() - 16));
+}
+
+const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
 
 unsigned mode_of(const fs::path& path) {
     struct stat st;
@@ -94,7 +116,9 @@ unsigned mode_of(const fs::path& path) {
 const char* op_name(DosFailOp op) {
     static const char* const names[] = {"open to read", "create", "write (no space)", "sync", "close",
                                         "rename", "remove", "short write", "chown", "open to update",
-                                        "truncate", "read back", "directory sync"};
+                                        "truncate", "read back", "directory sync", "make a directory",
+                                        "remove a directory", "rename a directory", "list a directory"};
+    static_assert(sizeof names / sizeof names[0] == DOS_FAIL_COUNT, "a name for every kind of step");
     return op < DOS_FAIL_COUNT ? names[op] : "?";
 }
 
@@ -104,12 +128,22 @@ protected:
     std::map<std::string, Bytes> new_bytes;
     std::set<std::string> names_before;
     bool linked = false;  // every file has a second name: the way in place
+    bool backups = false;  // each save makes the backup of its game first
+    std::map<std::string, Bytes> game_before;  // GAME_1's files before any save
     std::map<int, int> results_seen;  // result code: how many points ended so
     int points = 0;
     unsigned mode = 0640;
 
     void SetUp() override {
         SaveDirWithMessages::SetUp();
+        // Thousands of saves, each synced: in memory where the machine has that.
+        char shm[] = "/dev/shm/korsweep-XXXXXX";
+        if (fs::is_directory("/dev/shm") && mkdtemp(shm)) {
+            fs::copy(dir, shm, fs::copy_options::recursive);
+            fs::current_path(shm);
+            fs::remove_all(dir);
+            dir = shm;
+        }
         ASSERT_TRUE(make_game(dir / "GAME_1", 1998));
         write_file(dir / "KORVADEN.CFG",
                    Bytes{'F', 'I', 'C', 'H', 'E', 'R', 'O', '_', 'M', 'E', 'N', 'S', 'A', 'J', 'E', 'S', ' ', '=',
@@ -140,6 +174,7 @@ protected:
     // Takes the old bytes, and the new ones from a save that nothing fails.
     void learn(const SaveKind& kind) {
         for (const std::string& f : kind.files) old_bytes[f] = read_file(dir / f);
+        for (const char* f : game_files) game_before[f] = read_file(dir / "GAME_1" / f);
         lay_out(kind);
         names_before = all_names(dir);
         kind.change();
@@ -151,6 +186,7 @@ protected:
             ASSERT_NE(new_bytes[f], old_bytes[f]) << kind.name << ": the change shows in " << f;
         }
         ASSERT_EQ(all_names(dir), names_before) << kind.name;
+        fs::remove_all(dir / backup_root);
     }
 
     // Runs the save with the steps failing; false when a step given was
@@ -158,6 +194,10 @@ protected:
     bool run_point(const SaveKind& kind, const std::vector<int>& steps, int* passed) {
         lay_out(kind);
         kind.change();
+        if (backups) {
+            forget_backups();
+            set_backups_made(0);
+        }
         PairSave report{-1, -1, {-1, -1}, {"", ""}};
         dos_inject_failure_steps(steps.data(), (int)steps.size());
         int result = kind.save(&report);
@@ -215,10 +255,53 @@ protected:
             }
         }
         EXPECT_EQ(all_names(dir), allowed) << where << ": no temporary file stays";
+        check_backups(where, result);
         // What a split pair left for the user goes, before the next point.
         for (const std::string& name : all_names(dir))
             if (!names_before.count(name) && fs::is_regular_file(dir / name)) fs::remove(dir / name);
         return reached;
+    }
+
+    // A backup is whole or not there: each folder below KORBAK\GAME_1 has a
+    // backup's name and holds the game's files as they were. A save that
+    // could make no backup wrote nothing. The backups go before the next
+    // point.
+    void check_backups(const std::string& where, int result) {
+        fs::path root = dir / backup_root;
+        int made = 0;
+        if (fs::exists(root)) {
+            for (const auto& e : fs::directory_iterator(root))
+                EXPECT_EQ(e.path().filename(), "GAME_1") << where << ": only the game saved is backed up";
+            if (fs::exists(root / "GAME_1")) {
+                bool cut_short = false;
+                for (const auto& e : fs::directory_iterator(root / "GAME_1"))
+                    cut_short = cut_short || e.path().extension() == ".NEW";
+                if (cut_short) {
+                    // A backup cut short whose folder could not be removed
+                    // either: the next backup takes it away.
+                    dos_clear_failures();
+                    EXPECT_EQ(back_up_game(game, nullptr), 0) << where;
+                    made--;
+                }
+                for (const auto& e : fs::directory_iterator(root / "GAME_1")) {
+                    std::string name = e.path().filename().string();
+                    EXPECT_TRUE(backup_name(name))
+                        << where << ": " << name << " is a backup's name";
+                    EXPECT_EQ(names_in(e.path()), std::set<std::string>(std::begin(game_files), std::end(game_files)))
+                        << where << ": the backup " << name << " is whole";
+                    for (const char* f : game_files)
+                        EXPECT_EQ(read_file(e.path() / f), game_before[f]) << where << ": " << name << "/" << f;
+                    made++;
+                }
+            }
+        }
+        if (result == SAVE_NO_BACKUP) {
+            EXPECT_EQ(made, 0) << where << ": a save without its backup left one";
+            for (const auto& [f, bytes] : old_bytes)
+                EXPECT_EQ(read_file(dir / f), bytes) << where << ": a save without its backup wrote " << f;
+        }
+        EXPECT_LE(made, 1) << where;
+        fs::remove_all(root);
     }
 
     // Every step alone, then every pair of steps.
@@ -243,7 +326,8 @@ protected:
         for (const std::string& f : kind.files) write_file(dir / f, old_bytes[f]);
         std::string seen;
         for (auto [code, n] : results_seen) seen += " " + std::to_string(code) + ":" + std::to_string(n);
-        printf("%s%s: %d points, results%s\n", kind.name, linked ? " (in place)" : "", points, seen.c_str());
+        printf("%s%s%s: %d points, results%s\n", kind.name, linked ? " (in place)" : "",
+               backups ? " (with its backup)" : "", points, seen.c_str());
         // The sweep reaches the failures that matter: some points fail the
         // save, and for a pair, some come apart and are told so.
         EXPECT_GT(points, 10) << kind.name;
@@ -269,6 +353,14 @@ TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfEverySaveInPlace) {
     }
 }
 
+TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfEverySaveWithItsBackup) {
+    backups = true;
+    for (const SaveKind& kind : save_kinds()) {
+        sweep(kind);
+        if (HasFailure()) return;
+    }
+}
+
 TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
     for (const SaveKind& kind : save_kinds()) {
         for (size_t ro = 0; ro < kind.files.size(); ro++) {
@@ -286,6 +378,104 @@ TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
             chmod((dir / kind.files[ro]).c_str(), 0644);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A restore of a backup writes all the game's files: failed at every step
+// and every pair of steps, each file holds its old bytes or the backup's;
+// a restore told done put them all back; one told not written, unreadable
+// or without its backup changed nothing; and wherever files were changed,
+// the backup made first (the one `where` names) holds the state before,
+// whole.
+TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfARestore) {
+    const char backup[] = "20200101-000000";
+    const fs::path kept = dir / backup_root / "GAME_1" / backup;
+    ASSERT_TRUE(make_game(dir / "other", 2001));
+    std::map<std::string, Bytes> before, restored;
+    for (const char* f : game_files) {
+        before[f] = read_file(dir / "GAME_1" / f);
+        restored[f] = read_file(dir / "other" / f);
+        write_file(kept / f, restored[f]);
+    }
+    fs::remove_all(dir / "other");
+    const std::set<std::string> names = all_names(dir);
+
+    auto run = [&](const std::vector<int>& steps, int* passed) {
+        for (const char* f : game_files) write_file(dir / "GAME_1" / f, before[f]);
+        for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1"))
+            if (e.path() != kept) fs::remove_all(e.path());
+        forget_backups();
+        char where[BACKUP_PATH_SIZE];
+        dos_inject_failure_steps(steps.data(), (int)steps.size());
+        int result = restore_backup("GAME_1\\", backup, where);
+        *passed = dos_failure_steps_passed();
+        dos_clear_failures();
+        std::string at = "restore, failing";
+        for (int s : steps) at += " step " + std::to_string(s) + " (" + op_name(dos_failure_step_op(s)) + ")";
+        at += ", result " + std::to_string(result);
+
+        int old_files = 0, new_files = 0;
+        for (const char* f : game_files) {
+            Bytes now = read_file(dir / "GAME_1" / f);
+            old_files += now == before[f];
+            new_files += now == restored[f];
+            EXPECT_TRUE(now == before[f] || now == restored[f]) << at << ": " << f << " is neither old nor restored";
+        }
+        if (result == RESTORE_DONE) {
+            EXPECT_EQ(new_files, 5) << at << ": a restore told done";
+        }
+        if (result == RESTORE_NOT_WRITTEN || result == RESTORE_UNREADABLE || result == RESTORE_NO_BACKUP) {
+            EXPECT_EQ(old_files, 5) << at << ": a restore that says nothing changed";
+        }
+        if (old_files != 5) {
+            EXPECT_TRUE(result == RESTORE_DONE || result == RESTORE_HALF_DONE) << at << ": a change not told";
+            char host[4096];
+            dos_host_path(where, host, sizeof host);
+            for (const char* f : game_files) {
+                EXPECT_EQ(read_file(fs::path(host) / f), before[f]) << at << ": the state before, in " << where;
+            }
+        }
+        EXPECT_EQ(all_names(dir), names) << at << ": no temporary file stays";
+        for (const char* f : game_files) EXPECT_EQ(read_file(kept / f), restored[f]) << at << ": the backup stays";
+        // Besides the backup restored: whole backups of the state before,
+        // and at most a folder cut short that the next backup takes away.
+        bool cut_short = false;
+        for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1"))
+            cut_short = cut_short || e.path().extension() == ".NEW";
+        if (cut_short) {
+            EXPECT_EQ(back_up_game("GAME_1\\", nullptr), 0) << at;
+        }
+        for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1")) {
+            if (e.path() == kept) continue;
+            EXPECT_TRUE(backup_name(e.path().filename().string())) << at << ": " << e.path().filename();
+            for (const char* f : game_files) {
+                Bytes b = read_file(e.path() / f);
+                EXPECT_TRUE(b == before[f] || (cut_short && b == read_file(dir / "GAME_1" / f)))
+                    << at << ": the backup " << e.path().filename() << " holds " << f << " as it was";
+            }
+        }
+        bool reached = true;
+        for (int s : steps) reached = reached && s <= *passed;
+        return reached;
+    };
+
+    int passed = 0, points = 0;
+    for (int first = 1;; first++) {
+        if (!run({first}, &passed)) break;
+        points++;
+        int after = passed;
+        for (int second = first + 1; second <= after; second++) {
+            int unused;
+            if (!run({first, second}, &unused)) break;
+            points++;
+        }
+        if (HasFailure()) return;
+    }
+    printf("restore: %d points\n", points);
+    EXPECT_GT(points, 50);
 }
 
 }  // namespace

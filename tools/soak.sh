@@ -24,15 +24,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
 export KORVADEN_FRAME_LIMIT=2000000
 keep=${SOAK_KEEP:-}
 
-# The bytes of a record that the screens may change, as an awk test of the
-# offset within the record (o) for each game file.
+# The bytes that the screens may change, as an awk test of the offset in
+# the file (a) for each game file.
 allowed_test() {
   case $1 in
-    SOLDIER.DAT) echo 'r = 68; ok = (o <= 1 || (o >= 10 && o <= 12) || (o >= 16 && o <= 62))' ;;
-    BASE.DAT) echo 'r = 292; ok = (o <= 15 || (o >= 22 && o <= 287))' ;;
-    CRAFT.DAT) echo 'r = 104; ok = (o == 10)' ;;
-    LIGLOB.DAT) echo 'r = 1000000000; ok = (o <= 3)' ;;
-    *) echo 'r = 1000000000; ok = 0' ;;
+    SOLDIER.DAT) echo 'o = a % 68; ok = (o <= 1 || (o >= 10 && o <= 12) || (o >= 16 && o <= 62))' ;;
+    BASE.DAT) echo 'o = a % 292; ok = (o <= 15 || (o >= 22 && o <= 287))' ;;
+    CRAFT.DAT) echo 'o = a % 104; ok = (o == 10)' ;;
+    LIGLOB.DAT) echo 'ok = (a <= 3)' ;;
+    *) echo 'ok = 0' ;;
   esac
 }
 
@@ -60,6 +60,25 @@ PY
   done
 }
 
+# Damages the texts of a message file, keeping their number: bytes
+# changed to others (never 0), placeholders and line breaks put in.
+damage_messages() {
+  python3 - "$1" "$2" <<'PY'
+import random, sys
+path, seed = sys.argv[1], int(sys.argv[2])
+rng = random.Random(seed)
+data = bytearray(open(path, 'rb').read())
+for _ in range(rng.randrange(20, 400)):
+    at = rng.randrange(len(data))
+    if data[at] == 0:
+        continue
+    piece = rng.choice([b'%s', b'%d', b'%', b'%ld', b'%%', b'\n', b'\r', b'\t', b'W' * rng.randrange(1, 200),
+                        bytes([rng.randrange(1, 256)])])
+    data[at:at + 1] = piece
+open(path, 'wb').write(data)
+PY
+}
+
 failed=0
 ended_by_script=0
 ended_by_program=0
@@ -74,6 +93,9 @@ for ((seed = first; seed < first + seeds; seed++)); do
          > "$work/KORVADEN.CFG" ;;
   esac
   [ $((seed % 4)) = 3 ] && damage_game "$work/GAME_2" "$seed"
+  if [ $((seed % 8)) = 5 ]; then
+    for m in "$work"/*.MSG; do damage_messages "$m" "$seed"; done
+  fi
   mkdir -p "$work/.before"
   for f in "$work"/GAME_*/*; do
     rel=${f#"$work"/}
@@ -114,7 +136,7 @@ for ((seed = first; seed < first + seeds; seed++)); do
     if [ "$(stat -c %s "$f")" != "$(stat -c %s "$now")" ]; then
       problems+=("$rel changed its length from $(stat -c %s "$f") to $(stat -c %s "$now")"); continue
     fi
-    bad=$(cmp -l "$f" "$now" | awk "{ $(allowed_test "$name"); o = (\$1 - 1) % r; if (!ok) { print \$1 - 1; exit } }")
+    bad=$(cmp -l "$f" "$now" | awk "{ a = \$1 - 1; $(allowed_test "$name"); if (!ok) { print a; exit } }")
     [ -n "$bad" ] && problems+=("$rel changed at offset $bad, which no screen edits")
   done
   if [ ${#problems[@]} -gt 0 ]; then

@@ -114,10 +114,6 @@ const Rect& rect_of(const Element& e) {
     return e.region.rect;
 }
 
-Rect inner(const Rect& r) {
-    return {(int16_t)(r.x1 + 1), (int16_t)(r.y1 + 1), (int16_t)(r.x2 - 1), (int16_t)(r.y2 - 1)};
-}
-
 void label_at(const char* text, const Rect& r) {
     draw_label(text, r.x1, r.y1, r.x2, r.y2);
 }
@@ -162,13 +158,6 @@ FieldHook frame_hook(void) {
 }
 
 // ---- Drawing -------------------------------------------------------------
-
-void draw_name_box(int16_t base) {
-    char name[BASE_NAME_SIZE];
-    get_base_name(base, name);
-    const Rect& r = rect_of(find_element(NAME_BOX));
-    draw_text_box(name, r.x1, r.y1, r.x2, r.y2);
-}
 
 void draw_text_element(const Element& e) {
     const char* text = message_text(e.message);
@@ -262,7 +251,7 @@ void draw_base_screen(int16_t base, int16_t panel_mode) {
     const Element& w = find_element(WINDOW);
     draw_titled_panel(message_text(w.message), rect_of(w).x1, rect_of(w).y1, rect_of(w).x2, rect_of(w).y2);
     label_at(close_box_text, rect_of(find_element(CLOSE_BOX)));
-    draw_name_box(base);
+    draw_base_name(base);
     draw_text_element(find_element(TEXT_LEFT));
     draw_counter(base, BASE_ENGINEERS, 75);
     draw_counter(base, BASE_SCIENTISTS, 76);
@@ -339,7 +328,7 @@ void point_at_cell(int16_t cell) {
         base_editor.cell_hint = NO_HINT;
     } else if (is_quarter(v)) {
         base_editor.cell_hint = HINT_LARGE;
-    } else {
+    } else if (v < LARGE_FACILITY) {
         for (const Element& e : layout)
             if (e.kind == PALETTE_BUTTON && e.value == v) base_editor.cell_hint = e.region.hint;
     }
@@ -354,7 +343,7 @@ void point_at_cell(int16_t cell) {
 void switch_base(int16_t k) {
     move_base_tab(base_editor.current_base, k, base_editor.base_count);
     base_editor.current_base = k;
-    draw_name_box(k);
+    draw_base_name(k);
     draw_counter_texts(k);
     MouseState m = read_mouse();
     draw_base_grid(k, m.x, m.y);
@@ -365,9 +354,9 @@ void switch_base(int16_t k) {
 void press_palette(const Element& pressed) {
     const Rect& r = rect_of(pressed);
     if (track_button(message_text(pressed.message), r.x1, r.y1, r.x2, r.y2) != 1) return;
-    button_down_at(message_text(pressed.message), inner(r));
+    button_down_at(message_text(pressed.message), inner_rect(r));
     for (const Element& e : layout)
-        if (e.kind == PALETTE_BUTTON && &e != &pressed) button_up_at(message_text(e.message), inner(rect_of(e)));
+        if (e.kind == PALETTE_BUTTON && &e != &pressed) button_up_at(message_text(e.message), inner_rect(rect_of(e)));
     base_editor.selected_kind = pressed.value;
 }
 
@@ -389,7 +378,7 @@ void step_counter(const Element& e) {
     int16_t offset = e.value;
     int16_t direction = e.kind == PLUS ? STEP_PLUS : STEP_MINUS;
     const Rect& box = rect_of(find_element(COUNTER_BOX, offset));
-    Rect face = inner(rect_of(e));
+    Rect face = inner_rect(rect_of(e));
     button_down_at(step_text(e), face);
     auto step = [&]() {
         set_base_byte(base, offset, step_value(STEP_BYTE, get_base_byte(base, offset), direction));
@@ -398,11 +387,7 @@ void step_counter(const Element& e) {
     step();
     FieldHook hook = frame_hook();
     RepeatState repeat = start_repeat(REPEAT_DELAY, &hook);
-    for (;;) {
-        int16_t pass = repeat_pass(&repeat);
-        if (pass == REPEAT_DONE) break;
-        if (pass == REPEAT_STEP) step();
-    }
+    while (next_repeat_step(&repeat)) step();
     button_up_at(step_text(e), face);
 }
 

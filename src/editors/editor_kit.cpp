@@ -195,8 +195,13 @@ int16_t edit_base_name(int16_t base, const FieldHook& hook) {
             return BASE_NAME_REFUSED;
         }
     } else if (result == FIELD_ESC) {
-        get_base_name(base, name);
-        draw_text_box(name, BASE_NAME_X1, BASE_NAME_Y1, BASE_NAME_X2, BASE_NAME_Y2);
+        draw_base_name(base);
     }
     return result;
+}
+
+void draw_base_name(int16_t base) {
+    char name[BASE_NAME_SIZE];
+    get_base_name(base, name);
+    draw_text_box(name, BASE_NAME_X1, BASE_NAME_Y1, BASE_NAME_X2, BASE_NAME_Y2);
 }

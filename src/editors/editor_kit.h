@@ -129,6 +129,8 @@ int16_t track_base_tab(int16_t k);
 enum { BASE_NAME_REFUSED = -1 };
 enum { BASE_NAME_X1 = 122, BASE_NAME_Y1 = 133, BASE_NAME_X2 = 314, BASE_NAME_Y2 = 153 };
 int16_t edit_base_name(int16_t base, const FieldHook& hook);
+// The base's stored name in the base-name box (draw_text_box).
+void draw_base_name(int16_t base);
 
 // ---------------------------------------------------------------------------
 // Failure boxes (title message 5, button message 15).

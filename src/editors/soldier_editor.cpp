@@ -54,47 +54,43 @@ struct Element {
     int16_t field;        // the record offset of a value, or the armour of a box
 };
 
-constexpr Region region(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t hint, int16_t action) {
-    return Region{{x1, y1, x2, y2}, hint, action, NO_RECT, NO_HINT};
-}
-
 // A label is placed by the right end of its text and its top.
 constexpr Element label(int16_t right, int16_t top, int16_t message) {
-    return Element{region(right, top, right, top, NO_HINT, ACT_NONE), LABEL, nullptr, message, 0};
+    return Element{make_region(right, top, right, top, NO_HINT, ACT_NONE), LABEL, nullptr, message, 0};
 }
 
 constexpr Element box(int16_t x1, int16_t y1, int16_t hint, int16_t field) {
-    return Element{region(x1, y1, (int16_t)(x1 + 40), (int16_t)(y1 + 20), hint, hint == NO_HINT ? ACT_NONE : ACT_BOX),
+    return Element{make_region(x1, y1, (int16_t)(x1 + 40), (int16_t)(y1 + 20), hint, hint == NO_HINT ? ACT_NONE : ACT_BOX),
                    VALUE_BOX, nullptr, -1, field};
 }
 
 constexpr Element plus(int16_t x1, int16_t y1, int16_t hint, int16_t field) {
-    return Element{region(x1, y1, (int16_t)(x1 + 20), (int16_t)(y1 + 20), hint, ACT_STEP), PLUS, "+", -1, field};
+    return Element{make_region(x1, y1, (int16_t)(x1 + 20), (int16_t)(y1 + 20), hint, ACT_STEP), PLUS, "+", -1, field};
 }
 
 constexpr Element minus(int16_t x1, int16_t y1, int16_t hint, int16_t field) {
-    return Element{region(x1, y1, (int16_t)(x1 + 20), (int16_t)(y1 + 20), hint, ACT_STEP), MINUS, "-", -1, field};
+    return Element{make_region(x1, y1, (int16_t)(x1 + 20), (int16_t)(y1 + 20), hint, ACT_STEP), MINUS, "-", -1, field};
 }
 
 constexpr Element choice(int16_t x1, int16_t hint, int16_t armour) {
-    return Element{region(x1, 317, (int16_t)(x1 + 20), 337, hint, ACT_CHOICE), CHOICE_BOX, nullptr, -1, armour};
+    return Element{make_region(x1, 317, (int16_t)(x1 + 20), 337, hint, ACT_CHOICE), CHOICE_BOX, nullptr, -1, armour};
 }
 
 // The screen, in the order it is drawn. Rows of the attribute grid are 31
 // pixels apart; the left column's value boxes start at x 211, the right
 // column's at 407, each followed by its plus and minus buttons.
 const Element layout[] = {
-    {region(100, 100, 539, 379, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
-    {region(103, 103, 119, 119, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
-    {region(271, 355, 408, 375, 405, ACT_MENU), BUTTON, nullptr, MSG_MENU, 0},
-    {region(410, 355, 470, 375, 203, ACT_SAVE), BUTTON, nullptr, MSG_SAVE, 0},
-    {region(470, 355, 530, 375, 204, ACT_EXIT), BUTTON, nullptr, MSG_EXIT, 0},
-    {region(150, 133, 347, 153, 235, ACT_NAME), NAME_FIELD, nullptr, -1, SOLDIER_NAME},
-    {region(407, 133, 487, 153, 239, ACT_HEAL), STATE_AREA, nullptr, MSG_HEAL, STATE_WOUNDED},
-    {region(407, 133, 487, 153, 240, ACT_REVIVE), STATE_AREA, nullptr, MSG_REVIVE, STATE_FLAGGED},
-    {region(130, 133, 150, 153, 236, ACT_PREVIOUS), BUTTON, previous_text, -1, 0},
-    {region(347, 133, 367, 153, 237, ACT_NEXT), BUTTON, next_text, -1, 0},
-    {region(367, 133, 387, 153, 238, ACT_LIST), BUTTON, list_text, -1, 0},
+    {make_region(100, 100, 539, 379, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
+    {make_region(103, 103, 119, 119, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
+    {make_region(271, 355, 408, 375, 405, ACT_MENU), BUTTON, nullptr, MSG_MENU, 0},
+    {make_region(410, 355, 470, 375, 203, ACT_SAVE), BUTTON, nullptr, MSG_SAVE, 0},
+    {make_region(470, 355, 530, 375, 204, ACT_EXIT), BUTTON, nullptr, MSG_EXIT, 0},
+    {make_region(150, 133, 347, 153, 235, ACT_NAME), NAME_FIELD, nullptr, -1, SOLDIER_NAME},
+    {make_region(407, 133, 487, 153, 239, ACT_HEAL), STATE_AREA, nullptr, MSG_HEAL, STATE_WOUNDED},
+    {make_region(407, 133, 487, 153, 240, ACT_REVIVE), STATE_AREA, nullptr, MSG_REVIVE, STATE_FLAGGED},
+    {make_region(130, 133, 150, 153, 236, ACT_PREVIOUS), BUTTON, previous_text, -1, 0},
+    {make_region(347, 133, 367, 153, 237, ACT_NEXT), BUTTON, next_text, -1, 0},
+    {make_region(367, 133, 387, 153, 238, ACT_LIST), BUTTON, list_text, -1, 0},
     label(206, 165, 21), label(204, 196, 22), label(204, 227, 23), label(204, 258, 24), label(204, 289, 25),
     label(204, 320, 275), label(400, 165, 26), label(400, 196, 27), label(400, 227, 28), label(400, 258, 29),
     label(400, 289, 30), label(400, 320, 274),
@@ -125,10 +121,6 @@ int16_t soldier_count;
 uint8_t editor_state;
 uint8_t shown_choice;
 bool done;
-
-Rect inner(const Rect& r) {
-    return Rect{(int16_t)(r.x1 + 1), (int16_t)(r.y1 + 1), (int16_t)(r.x2 - 1), (int16_t)(r.y2 - 1)};
-}
 
 const char* element_text(const Element& e) {
     return e.literal ? e.literal : message_text(e.message);
@@ -190,10 +182,7 @@ void draw_state_area(int16_t soldier) {
 void draw_value(const Element& e, int16_t soldier) {
     const Rect& r = e.region.rect;
     if (e.field == SOLDIER_TALLY) {
-        int16_t saved = text_align;
-        text_align = 2;
-        draw_number_box(get_soldier_word(soldier, SOLDIER_TALLY), r.x1, r.y1, r.x2, r.y2);
-        text_align = saved;
+        draw_centred_number_box(get_soldier_word(soldier, SOLDIER_TALLY), r.x1, r.y1, r.x2, r.y2);
     } else {
         draw_byte_box(get_soldier_byte(soldier, e.field), r.x1, r.y1, r.x2, r.y2);
     }
@@ -207,13 +196,13 @@ void draw_all_values(int16_t soldier) {
 
 void press_choice(uint8_t armour) {
     if (armour > 3) return;
-    Rect r = inner(element_of(CHOICE_BOX, armour).region.rect);
+    Rect r = inner_rect(element_of(CHOICE_BOX, armour).region.rect);
     press_picture(r.x1, r.y1, r.x2, r.y2);
 }
 
 void release_choice(uint8_t armour) {
     if (armour > 3) return;
-    Rect r = inner(element_of(CHOICE_BOX, armour).region.rect);
+    Rect r = inner_rect(element_of(CHOICE_BOX, armour).region.rect);
     release_picture(r.x1, r.y1, r.x2, r.y2);
 }
 
@@ -305,7 +294,7 @@ bool press_button(const Element& e) {
 
 void run_menu(const Element& e) {
     if (!press_button(e)) return;
-    Rect face = inner(e.region.rect);
+    Rect face = inner_rect(e.region.rect);
     draw_button_down(element_text(e), face.x1, face.y1, face.x2, face.y2);
     run_soldier_actions(current_soldier, soldier_count);
     repaint(soldier_actions_area);
@@ -364,7 +353,7 @@ void step_to(int16_t soldier) {
 
 void open_list(const Element& e) {
     if (!press_button(e)) return;
-    Rect face = inner(e.region.rect);
+    Rect face = inner_rect(e.region.rect);
     draw_button_down(element_text(e), face.x1, face.y1, face.x2, face.y2);
     run_soldier_list(&current_soldier, soldier_count, &shown_choice);
     editor_state = state_of(current_soldier);
@@ -387,18 +376,19 @@ void edit_value(const Element& e) {
     }
 }
 
-const StepRule& step_rule(int16_t field) {
-    if (field == SOLDIER_STEPPED) return STEP_TENS_TO_110;
-    if (field == SOLDIER_TALLY) return STEP_COUNT_9999;
-    return STEP_BYTE;
+// The tally counts down from any value but 0, a negative one too (the word
+// wraps round below -32768); only 0 turns into 9999.
+int16_t step_tally(int16_t v, int16_t direction) {
+    if (direction == STEP_MINUS && v != 0) return (int16_t)(v - 1);
+    return step_value(STEP_COUNT_9999, v, direction);
 }
 
 void apply_step(int16_t field, int16_t direction) {
-    const StepRule& rule = step_rule(field);
     if (field == SOLDIER_TALLY) {
         int16_t v = get_soldier_word(current_soldier, field);
-        set_soldier_word(current_soldier, field, step_value(rule, v, direction));
+        set_soldier_word(current_soldier, field, step_tally(v, direction));
     } else {
+        const StepRule& rule = field == SOLDIER_STEPPED ? STEP_TENS_TO_110 : STEP_BYTE;
         int16_t v = get_soldier_byte(current_soldier, field);
         set_soldier_byte(current_soldier, field, step_value(rule, v, direction));
     }
@@ -407,7 +397,7 @@ void apply_step(int16_t field, int16_t direction) {
 
 // One step at once, then the auto-repeat while the button (or Ctrl) is held.
 void step_button(const Element& e) {
-    Rect face = inner(e.region.rect);
+    Rect face = inner_rect(e.region.rect);
     int16_t direction = e.kind == PLUS ? STEP_PLUS : STEP_MINUS;
     draw_button_down(element_text(e), face.x1, face.y1, face.x2, face.y2);
     apply_step(e.field, direction);
@@ -424,7 +414,7 @@ void choose_armour(const Element& e) {
     if (armour == shown_choice) {
         // The box was pressed before the tracking began: its pixels are
         // moved once, but the tracking left raised edges on them.
-        Rect face = inner(r);
+        Rect face = inner_rect(r);
         draw_sunken_edges(face.x1, face.y1, face.x2, face.y2);
     } else if (clicked == 1) {
         release_choice(shown_choice);

@@ -29,19 +29,15 @@ struct Element {
     const char* text;  // the button's label
 };
 
-constexpr Region region(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t hint) {
-    return Region{{x1, y1, x2, y2}, hint, 0, NO_RECT, NO_HINT};
-}
-
 // The list, in the order it is drawn. The editor's list button stays where
 // it is; the list closes on a press anywhere outside the frame and the
 // buttons.
 const Element layout[] = {
-    {region(150, 153, 367, 274, NO_HINT), FRAME, nullptr},  // the rows inside it
-    {region(367, 133, 387, 153, 271), LIST_BUTTON, list_text},
-    {region(367, 153, 387, 173, 272), UP, up_text},
-    {region(367, 173, 387, 254, NO_HINT), COLUMN, ""},
-    {region(367, 254, 387, 274, 273), DOWN, down_text},
+    {make_region(150, 153, 367, 274, NO_HINT), FRAME, nullptr},  // the rows inside it
+    {make_region(367, 133, 387, 153, 271), LIST_BUTTON, list_text},
+    {make_region(367, 153, 387, 173, 272), UP, up_text},
+    {make_region(367, 173, 387, 254, NO_HINT), COLUMN, ""},
+    {make_region(367, 254, 387, 274, 273), DOWN, down_text},
 };
 
 enum {
@@ -210,11 +206,8 @@ void pick(MouseState m, bool* done) {
         const Rect& r = padded_boxes[i];
         draw_text_box(text, r.x1, r.y1, r.x2, r.y2);
     }
-    int16_t saved = text_align;
-    text_align = 2;
-    draw_number_box(get_soldier_word(current_soldier, SOLDIER_TALLY), tally_box.x1, tally_box.y1, tally_box.x2,
-                    tally_box.y2);
-    text_align = saved;
+    draw_centred_number_box(get_soldier_word(current_soldier, SOLDIER_TALLY), tally_box.x1, tally_box.y1,
+                            tally_box.x2, tally_box.y2);
 }
 
 // Holding an arrow button scrolls one row at a time while the pointer stays

@@ -153,21 +153,11 @@ const uint8_t* current_picture(int16_t item) {
 // Drawing.
 
 void draw_centred_number(int16_t value, const Rect& r) {
-    int16_t saved = text_align;
-    text_align = 2;
-    draw_number_box(value, r.x1, r.y1, r.x2, r.y2);
-    text_align = saved;
+    draw_centred_number_box(value, r.x1, r.y1, r.x2, r.y2);
 }
 
 void draw_quantity_box(int16_t k) {
     draw_centred_number(quantity(row_item(first_item, k)), row_rect(ROW_QUANTITY, row_top(k)));
-}
-
-void draw_name_box(void) {
-    char name[BASE_NAME_SIZE];
-    get_base_name(current_base, name);
-    const Rect& r = layout[NAME_BOX].region.rect;
-    draw_text_box(name, r.x1, r.y1, r.x2, r.y2);
 }
 
 void draw_piece_label(Piece p, const char* text) {
@@ -202,14 +192,14 @@ void draw_thumb_track(void) {
 }
 
 void draw_quantities(void) {
-    draw_name_box();
+    draw_base_name(current_base);
     for (int16_t k = 0; k < LIST_ROWS; k++) draw_quantity_box(k);
 }
 
 void draw_stores_screen(void) {
     draw_titled_panel(message_text(layout[WINDOW].label), 100, 100, 539, 379);
     draw_piece_label(CLOSE_BOX, close_box_text);
-    draw_name_box();
+    draw_base_name(current_base);
     const Rect& label = layout[NAME_LABEL].region.rect;
     draw_text(message_text(layout[NAME_LABEL].label), label.x1, label.y1, INK);
     draw_base_tabs(current_base, base_count);
@@ -397,11 +387,7 @@ void repeat_quantity_button(int16_t k, int16_t direction) {
     wait_vertical_retrace();
     FieldHook hook = list_hook();
     RepeatState repeat = start_repeat(REPEAT_DELAY_STORES, &hook);
-    for (;;) {
-        int16_t pass = repeat_pass(&repeat);
-        if (pass == REPEAT_DONE) break;
-        if (pass == REPEAT_STEP) store_quantity(k, step_value(STEP_COUNT_9999, quantity(item), direction));
-    }
+    while (next_repeat_step(&repeat)) store_quantity(k, step_value(STEP_COUNT_9999, quantity(item), direction));
     draw_button_up(text, face.x1, face.y1, face.x2, face.y2);
 }
 

@@ -33,6 +33,18 @@ struct Region {
     int16_t disabled_hint;
 };
 
+// A region with nothing to repaint after its action and no hint of its own
+// while disabled: the common case of a layout table's row.
+constexpr Region make_region(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t hint, int16_t action = 0) {
+    return Region{{x1, y1, x2, y2}, hint, action, NO_RECT, NO_HINT};
+}
+
+// The rectangle one pixel inside: a button's face, where its pressed and
+// raised looks are drawn.
+constexpr Rect inner_rect(const Rect& r) {
+    return Rect{(int16_t)(r.x1 + 1), (int16_t)(r.y1 + 1), (int16_t)(r.x2 - 1), (int16_t)(r.y2 - 1)};
+}
+
 // Which regions of a table are disabled right now: bit i stands for the
 // table's region i. Each screen keeps its own and changes it as its state
 // changes; tables never hold more than 64 regions.

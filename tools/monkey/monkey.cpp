@@ -1,8 +1,8 @@
 // monkey SEED [ACTIONS]: writes on standard output a long random script for
-// the headless backend, the same for the same seed: clicks (most of them
-// where the screens keep their windows, buttons and fields), moves, drags,
-// held buttons, keys, typed text, Ctrl with keys, and waits. Esc and the
-// window's close button come rarely, so that a run goes deep into the
+// the headless backend, the same for the same seed: clicks and taps (most
+// of them where the screens keep their windows, buttons and fields), moves,
+// drags, held buttons, keys, typed text, Ctrl with keys, and waits. Esc and
+// the window's close button come rarely, so that a run goes deep into the
 // screens and back out of them. The soak (tools/soak.sh) runs its scripts.
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +27,8 @@ int between(int low, int high) {
 
 // A place to click: anywhere on the screen (and a little past it) now and
 // then; mostly inside the area of the windows. The main menu's quit (the
-// top right of its window) is mostly passed over, so that a run lasts.
+// top right of its window) and the close boxes (where the main menu's
+// ends the program) are mostly passed over, so that a run lasts.
 void place(int* x, int* y) {
     for (;;) {
         switch (next_number(10)) {
@@ -35,8 +36,9 @@ void place(int* x, int* y) {
             case 1: *x = between(0, 639); *y = between(0, 60); break;  // name box, menu bar
             default: *x = between(90, 550); *y = between(90, 400); break;
         }
-        bool over_quit = *x >= 392 && *x < 537 && *y >= 122 && *y < 245;
-        if (!over_quit || next_number(10) == 0) return;
+        bool over_quit = (*x >= 392 && *x < 537 && *y >= 122 && *y < 245) ||
+                         (*x >= 100 && *x < 122 && *y >= 100 && *y < 122);
+        if (!over_quit || next_number(40) == 0) return;
     }
 }
 
@@ -71,7 +73,9 @@ int main(int argc, char** argv) {
         uint32_t roll = next_number(1000);
         if (roll < 380) {
             place(&x, &y);
-            printf("click %d %d\n", x, y);
+            // A tap (press and release within one poll, as a touchpad gives
+            // them) now and then.
+            printf("%s %d %d\n", next_number(8) ? "click" : "tap", x, y);
             if (next_number(4) == 0) printf("click %d %d\n", x, y);  // a double click
         } else if (roll < 480) {
             place(&x, &y);
@@ -110,6 +114,8 @@ int main(int argc, char** argv) {
             }
             printf("ctrl up\n");
         } else if (roll < 999) {
+            printf("wait %d\n", between(0, 40));
+        } else if (next_number(8) != 0) {
             printf("wait %d\n", between(0, 40));
         } else if (next_number(3000) != 0) {
             printf("key Esc\n");
