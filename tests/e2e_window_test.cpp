@@ -27,6 +27,12 @@ bool have_tool(const char* name) {
     return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// NAME=value in what `xdotool ... --shell` prints; -1 when missing.
+int shell_value(const std::string& text, const std::string& name) {
+    size_t at = text.find(name + "=");
+    return at == std::string::npos ? -1 : atoi(text.c_str() + at + name.size() + 1);
+}
+
 // An RGB picture: a window capture or a screenshot.
 struct Picture {
     int width = 0, height = 0;
@@ -247,11 +253,7 @@ protected:
     // The window's size in pixels.
     std::pair<int, int> window_size() {
         std::string g = xdotool("getwindowgeometry --shell " + window_id);
-        auto value = [&g](const std::string& key) {
-            size_t at = g.find(key + "=");
-            return at == std::string::npos ? -1 : atoi(g.c_str() + at + key.size() + 1);
-        };
-        return {value("WIDTH"), value("HEIGHT")};
+        return {shell_value(g, "WIDTH"), shell_value(g, "HEIGHT")};
     }
 
     Placement placement() {
@@ -283,10 +285,7 @@ protected:
     // come through its own colour map, not as the screen shows it).
     Picture capture(const std::string& name) {
         std::string g = xdotool("getwindowgeometry --shell " + window_id);
-        auto value = [&g](const std::string& key) {
-            size_t at = g.find(key + "=");
-            return at == std::string::npos ? std::string("0") : std::to_string(atoi(g.c_str() + at + key.size() + 1));
-        };
+        auto value = [&g](const char* name) { return std::to_string(shell_value(g, name)); };
         fs::path file = dir / (name + ".ppm");
         std::string line = "DISPLAY=" + display + " timeout 10 xwd -silent -root | xwdtopnm 2>/dev/null | pamcut -left " +
                            value("X") + " -top " + value("Y") + " -width " + value("WIDTH") + " -height " +
@@ -355,9 +354,9 @@ protected:
 // One tap on the main menu's stores button opens the editor; one tap on a
 // "+" adds exactly 1, three quick taps add 3, a tap on "-" takes 1, keys
 // typed into a quantity's field each count once; the save button writes
-// the base file. Then the soldier editor: one tap on a "+"
-// adds 1 to the first soldier's attribute, and its save button writes;
-// the close button ends the program there.
+// the base file. Then the soldier editor: one tap on a "+" adds 1 to the
+// first soldier's attribute, and its save button writes; the close button
+// ends the program there.
 TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     start();
     point(10, 10);
@@ -458,13 +457,9 @@ TEST_F(RealWindow, TheWindowShowsTheScreenScaledAtAnySize) {
     xdotool("key --delay 40 Right Right Down");
     expect_window_shows("nudged", "the pointer moved with the keys");
     std::string where = xdotool("getmouselocation --shell"), geometry = xdotool("getwindowgeometry --shell " + window_id);
-    auto value = [](const std::string& text, const std::string& key) {
-        size_t at = text.find(key + "=");
-        return at == std::string::npos ? -1 : atoi(text.c_str() + at + key.size() + 1);
-    };
     Placement p = placement();
-    EXPECT_EQ(p.screen_x(value(where, "X") - value(geometry, "X")), 460);
-    EXPECT_EQ(p.screen_y(value(where, "Y") - value(geometry, "Y")), 335);
+    EXPECT_EQ(p.screen_x(shell_value(where, "X") - shell_value(geometry, "X")), 460);
+    EXPECT_EQ(p.screen_y(shell_value(where, "Y") - shell_value(geometry, "Y")), 335);
     close_window();
     EXPECT_EQ(finish().code, 1);
 }
