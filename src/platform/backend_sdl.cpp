@@ -331,17 +331,28 @@ void sdl_retrace(void) {
     wait_for_tick();
 }
 
+// The window unit in the middle of those that window_to_screen maps to
+// screen pixel `s` along one axis: the picture starts at surface pixel
+// `start` and is `size` pixels long for `count` screen pixels; `units`
+// window units span `pixels` surface pixels. The pointer put there is read
+// back as the same screen pixel, so the motion the move itself brings
+// changes nothing. (A window smaller than the screen shows some pixels
+// nowhere: then the first unit after.)
+int unit_showing(int s, int start, int size, int count, int units, int pixels) {
+    int first = start + first_scaled(s, size, count), last = start + first_scaled(s + 1, size, count) - 1;
+    int u1 = first_scaled(first, units, pixels), u2 = first_scaled(last + 1, units, pixels) - 1;
+    return u2 < u1 ? u1 : (u1 + u2) / 2;
+}
+
 void sdl_pointer_moved(int x, int y) {
     if (!window || SDL_GetMouseFocus() != window) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     int ww, wh;
     SDL_GetWindowSize(window, &ww, &wh);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return;
-    // The middle of the screen pixel, in window units.
+    if (!surface || surface->w <= 0 || surface->h <= 0 || ww <= 0 || wh <= 0) return;
     Placement p = place_picture(surface->w, surface->h);
-    long long px = p.left + ((long long)(2 * x + 1) * p.width) / (2 * VGA_WIDTH);
-    long long py = p.top + ((long long)(2 * y + 1) * p.height) / (2 * VGA_VISIBLE_ROWS);
-    SDL_WarpMouseInWindow(window, (int)(px * ww / surface->w), (int)(py * wh / surface->h));
+    SDL_WarpMouseInWindow(window, unit_showing(x, p.left, p.width, VGA_WIDTH, ww, surface->w),
+                          unit_showing(y, p.top, p.height, VGA_VISIBLE_ROWS, wh, surface->h));
 }
 
 void sdl_clock(int* dow, int* day, int* month, int* year, int* h, int* m, int* s) {
