@@ -353,7 +353,8 @@ protected:
 
 // One tap on the main menu's stores button opens the editor; one tap on a
 // "+" adds exactly 1, three quick taps add 3, a tap on "-" takes 1, keys
-// typed into a quantity's field each count once; the save button writes
+// typed into a quantity's field each count once, and the base name takes
+// letters beyond ASCII as the game stores them; the save button writes
 // the base file. Then the soldier editor: one tap on a "+" adds 1 to the
 // first soldier's attribute, and its save button writes; the close button
 // ends the program there.
@@ -371,6 +372,11 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     tap(410, 314);  // the quantity of item 6, typed in
     xdotool("key --delay 40 BackSpace BackSpace BackSpace BackSpace 1 2 3 4 Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    tap(200, 143);  // the base name, typed in with letters beyond ASCII
+    xdotool("key --delay 40 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    xdotool("type --delay 60 'Cañón'");
+    xdotool("key Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     tap(440, 365);  // save
     tap(174, 300);  // the soldier editor
     tap(at::LEFT_PLUS, at::row_y(1));  // 30 + 12 -> 43, the improvement folded in
@@ -384,6 +390,8 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     int q5 = word_at(bases, quantity_at(0, 5));
     put_word(expected, quantity_at(0, 5), q5 == 0 ? 9999 : q5 - 1);
     put_word(expected, quantity_at(0, 6), 1234);
+    memset(&expected[0], 0, 15);
+    memcpy(&expected[0], "Ca\xA4\xA2n", 5);  // in code page 437
     Bytes edited = soldiers;
     edited[42] = 43;
     edited[53] = 0;
@@ -391,14 +399,16 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
 }
 
 // The close button ends the program with exit code 1 wherever it is
-// waiting, and writes nothing: the main menu, an open entry field, the
-// soldier editor's actions menu.
+// waiting, and writes nothing: the main menu, its quit question, the game
+// selection, an open entry field, the soldier editor's actions menu.
 TEST_F(RealWindow, TheCloseButtonEndsEveryLoopWritingNothing) {
     struct Case {
         const char* where;
         std::vector<std::pair<int, int>> taps;
     } cases[] = {
         {"the main menu", {}},
+        {"the quit question", {{464, 180}}},
+        {"the game selection", {{50, 10}}},
         {"a quantity's entry field", {{464, 300}, {440, 170}, {410, 170}}},
         {"the soldier actions menu", {{174, 300}, {340, 365}}},
     };
@@ -443,6 +453,7 @@ TEST_F(RealWindow, TheWindowShowsTheScreenScaledAtAnySize) {
         {1280, 960, 300, 200, "menu"},
         {1000, 700, 450, 330, "hover"},
         {701, 900, 300, 200, "menu"},
+        {400, 300, 300, 200, "menu"},  // smaller than the screen
         {643, 482, 450, 330, "hover"},
     };
     for (const Case& c : cases) {
