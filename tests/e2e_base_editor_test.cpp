@@ -749,16 +749,8 @@ TEST_F(BaseEditor, FailedSaveIsShownAndLeavesBothFilesAsTheyWere) {
                            "\nwait 2\nshot open\nclick " + CANCEL);
         fs::permissions(game(1) / locked, fs::perms::owner_all);
         expect_edited(r, bases, crafts);
-        Shot box = shot("box");
-        ASSERT_TRUE(box.ok);
-        EXPECT_EQ(box.at(200, 190), BLACK);
-        std::string text = formatted(EN, 83, ("GAME_1\\" + locked).c_str());
-        int w = font_text_width(text);
-        int left = -1;
-        for (int x = 202; x <= 437 && left < 0; x++)
-            if (box.count(BLACK, x, 225, x, 240) > 0) left = x;
-        EXPECT_GE(left, w <= 233 ? 320 - w / 2 : 203);
-        EXPECT_LE(left, (w <= 233 ? 320 - w / 2 : 203) + 2);
+        // Read-only, as the other editors say it.
+        expect_message_box(shot("box"), formatted(EN, 441, ("GAME_1\\" + locked).c_str()));
         // Still open, with the laboratory on cell 3 and the craft mark.
         Shot open = shot("open");
         BaseTable table;

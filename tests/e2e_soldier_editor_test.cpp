@@ -311,12 +311,7 @@ TEST_F(SoldierEditor, FailedSaveIsShownAndTheEditorStaysOpen) {
     fs::permissions(soldier_path(), fs::perms::owner_all);
     expect_file(file);
     EXPECT_EQ(game_files(), (std::vector<std::string>{"SAVEINFO.DAT", "SOLDIER.DAT"}));
-    Shot failed = shot("failed");
-    ASSERT_TRUE(failed.ok);
-    EXPECT_EQ(failed.at(300, 195), TITLE_BAR);  // the message box's title bar
-    std::string text = formatted(EN, 83, "GAME_1\\SOLDIER.DAT");
-    int w = font_text_width(text);
-    EXPECT_GT(failed.count(BLACK, 320 - w / 2, 225, 320 + w / 2, 240), 0);
+    expect_message_box(shot("failed"), formatted(EN, 441, "GAME_1\\SOLDIER.DAT"));
     // After the box the editor is whole again, with the edit: 43 in the box.
     Shot after = shot("after");
     EXPECT_EQ(after.crop(100, 100, 539, 379), shot("before").crop(100, 100, 539, 379));

@@ -81,29 +81,6 @@ inline Bytes hand_made_bases(uint32_t seed) {
     return b;
 }
 
-// A message box with its title bar and the text: ink from 320 - W / 2 (W
-// the width of the whole text, or from 203 when it is wider than 233) over
-// the width of its first line, on the line at y 225. A CR starts a new line.
-inline void expect_message_box(const Shot& s, const std::string& text) {
-    ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.at(300, 200), 1) << "no title bar of a message box";
-    EXPECT_EQ(s.at(200, 190), 0);
-    int w = font_text_width(text);
-    int first = font_text_width(text.substr(0, text.find('\r')));
-    int left = -1, right = -1;
-    for (int x = 202; x <= 437; x++) {
-        if (s.count(0, x, 225, x, 239) > 0) {
-            if (left < 0) left = x;
-            right = x;
-        }
-    }
-    int start = w <= 233 ? 320 - w / 2 : 203;
-    EXPECT_GE(left, start) << text;
-    EXPECT_LE(left, start + 3) << text;
-    EXPECT_LE(right, std::min(437, start + first - 1)) << text;
-    EXPECT_GE(right, std::min(437, start + first - 5)) << text;
-}
-
 // The columns of the status line that carry ink: a hint drawn at x 10 has
 // them from about 10 to 10 + its width.
 inline void expect_status_hint(const Shot& s, const std::string& text) {

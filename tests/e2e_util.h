@@ -364,6 +364,29 @@ inline void expect_hint(const Shot& s, const std::string& file, int hint) {
     EXPECT_GE(right, 10 + w - 5);
 }
 
+// A message box with its title bar and the text: ink from 320 - W / 2 (W
+// the width of the whole text, or from 203 when it is wider than 233) over
+// the width of its first line, on the line at y 225. A CR starts a new line.
+inline void expect_message_box(const Shot& s, const std::string& text) {
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.at(300, 200), 1) << "no title bar of a message box";
+    EXPECT_EQ(s.at(200, 190), 0);
+    int w = font_text_width(text);
+    int first = font_text_width(text.substr(0, text.find('\r')));
+    int left = -1, right = -1;
+    for (int x = 202; x <= 437; x++) {
+        if (s.count(0, x, 225, x, 239) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    int start = w <= 233 ? 320 - w / 2 : 203;
+    EXPECT_GE(left, start) << text;
+    EXPECT_LE(left, start + 3) << text;
+    EXPECT_LE(right, std::min(437, start + first - 1)) << text;
+    EXPECT_GE(right, std::min(437, start + first - 5)) << text;
+}
+
 inline std::string config_text(const std::string& message_file) {
     return "FICHERO_MENSAJES = \"" + message_file +
            "\"\r\nMAX_SOLDIER_VALUE = 200\r\nMAX_SOLDIER_CHANGING_VALUE = 170\r\nRANDOM_RANGE = 20\r\n";

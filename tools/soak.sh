@@ -5,7 +5,8 @@
 # without KORVADEN.CFG (the settings screen first), some with damaged game
 # files in GAME_2. After each run:
 #   - no sanitizer report, no crash, no hang: the run ends with 99 when its
-#     script is used up, or by the program's own ways out (exit 0 or 1);
+#     script is used up, or by the program's own ways out (exit 0 or 1, and
+#     2 for a font that a damaged archive spoiled);
 #   - no file left that was not there (other than KORVADEN.CFG, the
 #     backups of KORBAK\ and the soak's own);
 #   - every game file has its old length, and differs only at the offsets
@@ -21,7 +22,7 @@ monkey=$build/tools/monkey
 demo=$build/demo
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=86
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
-export KORVADEN_FRAME_LIMIT=2000000
+export KORVADEN_FRAME_LIMIT=1000000
 keep=${SOAK_KEEP:-}
 
 # The bytes that the screens may change, as an awk test of the offset in
@@ -79,6 +80,21 @@ open(path, 'wb').write(data)
 PY
 }
 
+# Damages the members of the archive (its directory stays as it is):
+# bytes changed here and there, in the font, the pictures and the tables.
+damage_archive() {
+  python3 - "$1" "$2" <<'PY'
+import random, sys
+path, seed = sys.argv[1], int(sys.argv[2])
+rng = random.Random(seed)
+data = bytearray(open(path, 'rb').read())
+start = 2 + 21 * (data[0] | data[1] << 8)
+for _ in range(rng.randrange(1, 40)):
+    data[rng.randrange(start, len(data))] = rng.randrange(256)
+open(path, 'wb').write(data)
+PY
+}
+
 failed=0
 ended_by_script=0
 ended_by_program=0
@@ -96,6 +112,7 @@ for ((seed = first; seed < first + seeds; seed++)); do
   if [ $((seed % 8)) = 5 ]; then
     for m in "$work"/*.MSG; do damage_messages "$m" "$seed"; done
   fi
+  [ $((seed % 8)) = 6 ] && damage_archive "$work/KORVADEN.PAK" "$seed"
   mkdir -p "$work/.before"
   for f in "$work"/GAME_*/*; do
     rel=${f#"$work"/}
@@ -104,7 +121,7 @@ for ((seed = first; seed < first + seeds; seed++)); do
   done
   (cd "$work" && find . -path ./.before -prune -o -print | sort) > "$work/.names-before"
   "$monkey" "$seed" "$actions" > "$work/.script"
-  (cd "$work" && KORVADEN_SCRIPT=.script timeout 900 "$program" < /dev/null > .stdout 2> .stderr)
+  (cd "$work" && KORVADEN_SCRIPT=.script timeout 300 "$program" < /dev/null > .stdout 2> .stderr)
   code=$?
   problems=()
   case $code in
@@ -112,7 +129,10 @@ for ((seed = first; seed < first + seeds; seed++)); do
       if grep -q "the script ended" "$work/.stderr"; then ended_by_script=$((ended_by_script + 1))
       else problems+=("exit 99 before the script was used up: $(tail -1 "$work/.stderr")"); fi ;;
     0|1) ended_by_program=$((ended_by_program + 1)) ;;
-    124) problems+=("hang: no end after 900 seconds") ;;
+    2) # a font member the archive's damage made unreadable: refused, told
+      if [ $((seed % 8)) = 6 ] && [ -s "$work/.stdout" ]; then ended_by_program=$((ended_by_program + 1))
+      else problems+=("exit 2"); fi ;;
+    124) problems+=("hang: no end after 300 seconds") ;;
     *) problems+=("exit $code") ;;
   esac
   if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$work/.stderr"; then

@@ -404,21 +404,19 @@ void edit_name(void) {
 }
 
 // Both files as one pair: either both are new or both are as they were.
-// A failure is shown and the window stays open with the edits: that no
-// backup could be made; message 83 with the file that could not be saved;
-// or, when the pair could not be
-// kept together, what each file now holds and where the new contents of
-// the one left behind wait.
+// A failure is shown and the window stays open with the edits: as in the
+// other editors, that no backup could be made, or the file that could not
+// be saved (message 83, or that it is read-only); or, when the pair could
+// not be kept together, what each file now holds and where the new
+// contents of the one left behind wait.
 void confirm(void) {
     PairSave report;
     int16_t result = save_bases_and_crafts(current_save_dir, &report);
     if (result != SAVE_OK) {
         bool saved = report.state[0] == SAVED_FILE_NEW && report.state[1] == SAVED_FILE_NEW;
         bool unchanged = report.state[0] == SAVED_FILE_OLD && report.state[1] == SAVED_FILE_OLD;
-        if (result == SAVE_NO_BACKUP) {
-            show_backup_failure(current_save_dir);
-        } else if (unchanged && result != SAVE_PAIR_SPLIT) {
-            show_save_failure(report.failed == 1 ? "CRAFT.DAT" : "BASE.DAT");
+        if (unchanged && result != SAVE_PAIR_SPLIT) {
+            report_save(result, report.failed == 1 ? "CRAFT.DAT" : "BASE.DAT");
         } else {
             show_bases_and_crafts_save(current_save_dir, &report);
         }
