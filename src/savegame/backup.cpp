@@ -179,8 +179,12 @@ int16_t copy_into_folder(const char* from, const char* folder, const char* name)
 }
 
 // Removes folders left by a backup that was cut short, and the backups
-// beyond the newest BACKUPS_KEPT.
-void tidy_folder(const char* slot_folder, bool prune) {
+// beyond the newest BACKUPS_KEPT. The backups named in spared (null or
+// names, up to SPARED_MAX) stay and count among those kept, wherever their
+// names sort: the one just made when the clock was set back, the one a
+// restore is putting back.
+enum { SPARED_MAX = 2 };
+void tidy_folder(const char* slot_folder, bool prune, const char* const* spared) {
     static DosDirEntry entries[BACKUPS_LISTED];
     static char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
     int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
@@ -198,33 +202,62 @@ void tidy_folder(const char* slot_folder, bool prune) {
         }
     }
     if (!prune) return;
+    auto is_spared = [spared](const char* name) {
+        for (int s = 0; spared && s < SPARED_MAX; s++)
+            if (spared[s] && strcmp(spared[s], name) == 0) return true;
+        return false;
+    };
+    int kept = 0;
+    for (int i = 0; i < count; i++)
+        if (is_spared(names[i])) kept++;
     qsort(names, (size_t)count, sizeof names[0], compare_newest_first);
-    for (int i = BACKUPS_KEPT; i < count; i++) {
+    for (int i = 0; i < count; i++) {
+        if (is_spared(names[i])) continue;
+        if (kept < BACKUPS_KEPT) {
+            kept++;
+            continue;
+        }
         char path[BACKUP_PATH_SIZE];
         if (join_path(path, slot_folder, names[i])) remove_folder(path);
     }
 }
 
-}  // namespace
-
-int16_t form_backup_folder(char* out, const char* dir) {
-    char name[DIR_NAME_SIZE];
-    if (form_dir_name(name, dir) != 0) return 1;
-    return join_path(out, backup_root, name) ? 0 : 1;
+// The highest place among the backups of the second stamp in the folder
+// (0 when it has none): a new one goes behind it, not into a gap the
+// pruning left, where it would sort as the oldest.
+int highest_rank(const char* slot_folder, const char* stamp) {
+    static DosDirEntry entries[BACKUPS_LISTED];
+    int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
+    int highest = 0;
+    for (int i = 0; i < found && i < BACKUPS_LISTED; i++) {
+        const char* name = entries[i].name;
+        size_t length = strlen(name);
+        size_t ending = sizeof temp_folder_ending - 1;
+        char bare[BACKUP_NAME_SIZE];
+        if (length > ending && strcmp(name + length - ending, temp_folder_ending) == 0) length -= ending;
+        if (length >= BACKUP_NAME_SIZE) continue;
+        memcpy(bare, name, length);
+        bare[length] = 0;
+        int rank = backup_rank(bare);
+        if (rank > highest && strncmp(bare, stamp, STAMP_LENGTH) == 0) highest = rank;
+    }
+    return highest;
 }
 
-int16_t back_up_game(const char* dir, char* made_path) {
+// Makes a backup of dir now; see back_up_game. The backup spare (or null)
+// is not pruned by it.
+int16_t make_backup(const char* dir, char* made_path, const char* spare) {
     char name[DIR_NAME_SIZE];
     char slot_folder[BACKUP_PATH_SIZE];
     if (form_dir_name(name, dir) != 0 || form_backup_folder(slot_folder, dir) != 0) return 1;
     if (make_folder(backup_root) != 0 || make_folder(slot_folder) != 0) return 1;
-    tidy_folder(slot_folder, false);
+    tidy_folder(slot_folder, false, nullptr);
 
     // The backup's name: the time, and a suffix when that second has one.
     char stamp[BACKUP_NAME_SIZE], backup_name[BACKUP_NAME_SIZE];
     char final_folder[BACKUP_PATH_SIZE], temp_folder[BACKUP_PATH_SIZE];
     form_stamp(stamp);
-    int rank = 1;
+    int rank = highest_rank(slot_folder, stamp) + 1;
     for (;; rank++) {
         if (rank > LAST_SUFFIX) return 1;
         memcpy(backup_name, stamp, STAMP_LENGTH + 1);
@@ -255,8 +288,21 @@ int16_t back_up_game(const char* dir, char* made_path) {
     remember_made(name);
     if (made_path) memcpy(made_path, final_folder, strlen(final_folder) + 1);
     // Only now that the new one is complete do the oldest go.
-    tidy_folder(slot_folder, true);
+    const char* const spared[SPARED_MAX] = {backup_name, spare};
+    tidy_folder(slot_folder, true, spared);
     return 0;
+}
+
+}  // namespace
+
+int16_t form_backup_folder(char* out, const char* dir) {
+    char name[DIR_NAME_SIZE];
+    if (form_dir_name(name, dir) != 0) return 1;
+    return join_path(out, backup_root, name) ? 0 : 1;
+}
+
+int16_t back_up_game(const char* dir, char* made_path) {
+    return make_backup(dir, made_path, nullptr);
 }
 
 int16_t back_up_game_once(const char* dir) {
@@ -409,7 +455,7 @@ int16_t restore_backup(const char* dir, const char* name, char* where) {
         return RESTORE_UNREADABLE;
     }
     char made[BACKUP_PATH_SIZE];
-    if (back_up_game(dir, made) != 0) {
+    if (make_backup(dir, made, name) != 0) {
         release_held(count);
         memcpy(where, slot_folder, strlen(slot_folder) + 1);
         return RESTORE_NO_BACKUP;
