@@ -244,6 +244,30 @@ TEST_F(Backups, TheBackupJustMadeIsNeverTheOneThatGoes) {
     }
 }
 
+TEST_F(Backups, ABackupRemovedHalfWayIsNoLongerListed) {
+    // Twenty whole backups; the oldest goes when the save makes a new one,
+    // and the removal of its second file fails.
+    std::vector<std::string> old;
+    for (int i = 0; i < 20; i++) old.push_back("19970102-0000" + std::to_string(10 + i));
+    for (const std::string& name : old)
+        for (const auto& [file, bytes] : original) write_file(slot_backups / name / file, bytes);
+    dos_inject_failure(DOS_FAIL_REMOVE, 2);
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    dos_clear_failures();
+    // Whatever /RESTORE lists holds every file it had.
+    char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+    int16_t count = list_backups("GAME_3\\", names, BACKUPS_LISTED);
+    EXPECT_EQ(count, 20);
+    for (int i = 0; i < count; i++) EXPECT_EQ(differences(files_of(slot_backups / names[i]), original), "") << names[i];
+    EXPECT_FALSE(fs::exists(slot_backups / old[0]));
+
+    // The next backup takes away what is left.
+    pass_seconds(1);
+    forget_backups();
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    EXPECT_EQ(backups_in(slot_backups).size(), 20u);
+}
+
 TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
     struct Fault {
         const char* what;
@@ -409,9 +433,24 @@ TEST_F(Backups, TheBackupBeingPutBackOutlivesAFailedRestore) {
     EXPECT_EQ(differences(files_of(game), original), "");
     ASSERT_TRUE(fs::exists(slot_backups / chosen / "SOLDIER.DAT"));
 
-    // So the player can try again.
+    // Failed tries cost no backups: the copy each made of the game, which
+    // they left as it was, goes again.
+    const std::vector<std::string> before = backups_in(slot_backups);
+    ASSERT_EQ(before.size(), 20u);
+    for (int i = 0; i < 3; i++) {
+        dos_inject_failure(DOS_FAIL_RENAME, 6);
+        EXPECT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_NOT_WRITTEN);
+        dos_clear_failures();
+    }
+    EXPECT_EQ(backups_in(slot_backups), before);
+
+    // So the player can try again; this time the oldest goes.
     ASSERT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_DONE);
     EXPECT_EQ(read_file(game / "SOLDIER.DAT"), soldiers);
+    std::vector<std::string> after(before.begin() + 1, before.end());
+    after.push_back(now);
+    EXPECT_EQ(backups_in(slot_backups), after);
+    EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
 }
 
 TEST_F(Backups, BackupNamesReadAsTimes) {
