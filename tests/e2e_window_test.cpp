@@ -107,6 +107,7 @@ struct Placement {
 
 bool send_close_message(const std::string& display, unsigned long window);
 bool server_answers(const std::string& display);
+bool bind_keys(const std::string& display, const std::vector<std::string>& keysyms);
 
 class RealWindow : public HandMadeGame {
 protected:
@@ -174,12 +175,20 @@ protected:
             _exit(127);
         }
         close(fds[1]);
-        pollfd p = {fds[0], POLLIN, 0};
-        char text[16] = {};
-        ssize_t n = poll(&p, 1, 10000) == 1 ? read(fds[0], text, sizeof text - 1) : -1;
+        // The number comes in two writes, the digits and then a newline:
+        // the pipe stays open until both are read.
+        std::string text;
+        auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (text.find('\n') == std::string::npos && Clock::now() < deadline) {
+            pollfd p = {fds[0], POLLIN, 0};
+            char buffer[16];
+            ssize_t n = poll(&p, 1, 100) == 1 ? read(fds[0], buffer, sizeof buffer) : 0;
+            if (n < 0 || (n == 0 && (p.revents & POLLHUP))) break;
+            text.append(buffer, (size_t)std::max<ssize_t>(n, 0));
+        }
         close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start within 10 seconds: " << read_text(server_log());
-        display = ":" + std::to_string(atoi(text));
+        ASSERT_NE(text.find('\n'), std::string::npos) << "Xvfb did not start within 10 seconds: " << read_text(server_log());
+        display = ":" + std::to_string(atoi(text.c_str()));
         ASSERT_TRUE(server_answers(display)) << "Xvfb on " << display << " does not answer: " << read_text(server_log());
     }
 
@@ -269,14 +278,47 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    // The pointer to the middle of screen pixel (x, y), and a tap there.
+    // The pointer to the middle of screen pixel (x, y), and a click there
+    // when asked.
     void point(int x, int y, bool click = false) {
         Placement p = placement();
         pointer_to((p.first_x(x) + p.last_x(x)) / 2, (p.first_y(y) + p.last_y(y)) / 2, click);
     }
+
+    // A tap on screen pixel (x, y) that must change what the window shows.
+    // The program takes its input once a tick: the next tap waits until the
+    // window shows this one came in (a screen that opens takes a while), so
+    // that a slow machine does not fold two taps into one read.
     void tap(int x, int y) {
+        Picture before = capture("tap");
         point(x, y, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_TRUE(wait_for_change(before, 5)) << "a tap at " << x << ", " << y << " changed nothing in 5 seconds";
+        fs::remove(dir / "tap.ppm");
+    }
+
+    // Whether the window below the top bar comes to differ from `before`
+    // within the seconds given.
+    bool wait_for_change(const Picture& before, int seconds) {
+        auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        do {
+            Picture now = capture("tap");
+            if (now.width != before.width || now.height != before.height) return true;
+            int top = Placement(now.width, now.height).first_y(TOP_BAR);
+            if (!std::equal(now.rgb.begin() + (ptrdiff_t)top * now.width, now.rgb.end(),
+                            before.rgb.begin() + (ptrdiff_t)top * now.width)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // Waits until a file of the game holds other bytes than `old`.
+    void wait_for_file(const fs::path& path, const Bytes& old) {
+        auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (read_bytes(path) == old && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     void close_window() { ASSERT_TRUE(send_close_message(display, strtoul(window_id.c_str(), nullptr, 10))); }
@@ -352,8 +394,9 @@ protected:
 };
 
 // One tap on the main menu's stores button opens the editor; one tap on a
-// "+" adds exactly 1, three quick taps add 3, a tap on "-" takes 1, keys
-// typed into a quantity's field each count once; the save button writes
+// "+" adds exactly 1, three taps add 3, a tap on "-" takes 1, keys
+// typed into a quantity's field each count once, and the base name takes
+// letters beyond ASCII as the game stores them; the save button writes
 // the base file. Then the soldier editor: one tap on a "+" adds 1 to the
 // first soldier's attribute, and its save button writes; the close button
 // ends the program there.
@@ -363,18 +406,27 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     tap(464, 300);  // the stores editor
     tap(440, 170);  // "+" on item 0: 5 -> 6
-    Placement p = placement();
-    pointer_to(p.first_x(440) + 1, p.first_y(194) + 1);
-    xdotool("click --repeat 3 --delay 120 1");  // "+" on item 1, three times: 9999 -> 0 -> 1 -> 2
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (int i = 0; i < 3; i++) tap(440, 194);  // "+" on item 1, three times: 9999 -> 0 -> 1 -> 2
     tap(460, 290);  // "-" on item 5
     tap(410, 314);  // the quantity of item 6, typed in
+    Picture before = capture("keys");
     xdotool("key --delay 40 BackSpace BackSpace BackSpace BackSpace 1 2 3 4 Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(wait_for_change(before, 5));
+    // The letters beyond ASCII get keys of their own, as a keyboard for
+    // them has (xdotool would bind one key anew for each letter).
+    ASSERT_TRUE(bind_keys(display, {"ntilde", "Ntilde", "oacute", "Oacute"}));
+    tap(200, 143);  // the base name
+    xdotool("key --delay 40 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    xdotool("type --delay 40 'Cañón Ñu'");
+    before = capture("keys");
+    xdotool("key Return");
+    EXPECT_TRUE(wait_for_change(before, 5));
+    fs::remove(dir / "keys.ppm");
     tap(440, 365);  // save
     tap(174, 300);  // the soldier editor
     tap(at::LEFT_PLUS, at::row_y(1));  // 30 + 12 -> 43, the improvement folded in
-    tap(at::SAVE_X, at::BOTTOM_Y);
+    point(at::SAVE_X, at::BOTTOM_Y, true);
+    wait_for_file(game_file(1, "SOLDIER.DAT"), soldiers);
     close_window();
     RunResult r = finish();
     EXPECT_EQ(r.code, 1) << r.err;
@@ -384,6 +436,8 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     int q5 = word_at(bases, quantity_at(0, 5));
     put_word(expected, quantity_at(0, 5), q5 == 0 ? 9999 : q5 - 1);
     put_word(expected, quantity_at(0, 6), 1234);
+    memset(&expected[0], 0, 15);
+    memcpy(&expected[0], "Ca\xA4\xA2n \xA5u", 8);  // in code page 437
     Bytes edited = soldiers;
     edited[42] = 43;
     edited[53] = 0;
@@ -391,37 +445,47 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
 }
 
 // The close button ends the program with exit code 1 wherever it is
-// waiting, and writes nothing: the main menu, an open entry field, the
-// soldier editor's actions menu.
-TEST_F(RealWindow, TheCloseButtonEndsEveryLoopWritingNothing) {
-    struct Case {
-        const char* where;
-        std::vector<std::pair<int, int>> taps;
-    } cases[] = {
-        {"the main menu", {}},
-        {"a quantity's entry field", {{464, 300}, {440, 170}, {410, 170}}},
-        {"the soldier actions menu", {{174, 300}, {340, 365}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.where);
-        // The same taps in the headless backend show where the window is.
-        std::string script = "move 10 10\nwait 3\n";
-        for (auto [x, y] : c.taps) script += "click " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3\n";
-        std::string shot_name = "closing-" + std::to_string(&c - cases);
-        headless(script + "wait 5\nshot " + shot_name + "\n" + (c.taps.empty() ? "" : "key Esc\nwait 3\nkey Esc\nwait 3"));
-        expect_files();
-        start();
-        point(10, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (auto [x, y] : c.taps) tap(x, y);
-        expect_window_shows(shot_name, c.where);
-        close_window();
-        RunResult r = finish();
-        EXPECT_EQ(r.code, 1) << r.err;
-        EXPECT_EQ(r.out, closing(EN));
-        expect_files();
-        EXPECT_EQ(new_files(), std::vector<std::string>{"KORVADEN.CFG"});
+// waiting, and writes nothing: the main menu, its quit question, the game
+// selection; an open entry field, the soldier editor's actions menu.
+struct CloseCase {
+    const char* where;
+    std::vector<std::pair<int, int>> taps;  // from the main menu
+};
+
+class CloseButton : public RealWindow {
+protected:
+    void expect_close_ends(const std::vector<CloseCase>& cases) {
+        for (size_t k = 0; k < cases.size(); k++) {
+            const CloseCase& c = cases[k];
+            SCOPED_TRACE(c.where);
+            // The same taps in the headless backend show where the window is.
+            std::string script = "move 10 10\nwait 3\n";
+            for (auto [x, y] : c.taps) script += "click " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3\n";
+            std::string shot_name = "closing-" + std::to_string(k);
+            headless(script + "wait 5\nshot " + shot_name + "\n" + (c.taps.empty() ? "" : "key Esc\nwait 3\nkey Esc\nwait 3"));
+            expect_files();
+            start();
+            point(10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (auto [x, y] : c.taps) tap(x, y);
+            expect_window_shows(shot_name, c.where);
+            close_window();
+            RunResult r = finish();
+            EXPECT_EQ(r.code, 1) << r.err;
+            EXPECT_EQ(r.out, closing(EN));
+            expect_files();
+            EXPECT_EQ(new_files(), std::vector<std::string>{"KORVADEN.CFG"});
+        }
     }
+};
+
+TEST_F(CloseButton, EndsTheMainMenuItsQuestionAndTheGameSelection) {
+    expect_close_ends({{"the main menu", {}}, {"the quit question", {{464, 180}}}, {"the game selection", {{50, 10}}}});
+}
+
+TEST_F(CloseButton, EndsAnEntryFieldAndTheSoldierActionsMenu) {
+    expect_close_ends({{"a quantity's entry field", {{464, 300}, {440, 170}, {410, 170}}},
+                       {"the soldier actions menu", {{174, 300}, {340, 365}}}});
 }
 
 // The window shows the screen scaled by the nearest pixel, the pointer
@@ -443,6 +507,7 @@ TEST_F(RealWindow, TheWindowShowsTheScreenScaledAtAnySize) {
         {1280, 960, 300, 200, "menu"},
         {1000, 700, 450, 330, "hover"},
         {701, 900, 300, 200, "menu"},
+        {400, 300, 300, 200, "menu"},  // smaller than the screen
         {643, 482, 450, 330, "hover"},
     };
     for (const Case& c : cases) {
@@ -506,6 +571,30 @@ bool server_answers(const std::string& display) {
     Display* d = XOpenDisplay(display.c_str());
     if (d) XCloseDisplay(d);
     return d != nullptr;
+}
+
+// Binds the keysyms, two to a key (lower and upper case), to key codes
+// that have none.
+bool bind_keys(const std::string& display, const std::vector<std::string>& keysyms) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    int low, high, per;
+    XDisplayKeycodes(d, &low, &high);
+    KeySym* map = XGetKeyboardMapping(d, (KeyCode)low, high - low + 1, &per);
+    size_t next = 0;
+    for (int code = high; code >= low && next < keysyms.size(); code--) {
+        bool empty = true;
+        for (int i = 0; i < per; i++) empty = empty && map[(code - low) * per + i] == NoSymbol;
+        if (!empty) continue;
+        KeySym pair[2] = {XStringToKeysym(keysyms[next].c_str()),
+                          next + 1 < keysyms.size() ? XStringToKeysym(keysyms[next + 1].c_str()) : NoSymbol};
+        XChangeKeyboardMapping(d, code, 2, pair, 1);
+        next += 2;
+    }
+    XFree(map);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return next >= keysyms.size();
 }
 
 bool send_close_message(const std::string& display, unsigned long window) {

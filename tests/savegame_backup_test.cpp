@@ -211,6 +211,63 @@ TEST_F(Backups, TheNewestTwentyAreKeptOnceTheNewOneIsComplete) {
     EXPECT_EQ(backups_in(slot_backups), expected);
 }
 
+TEST_F(Backups, TheBackupJustMadeIsNeverTheOneThatGoes) {
+    // Twenty backups from a clock that was ahead: the one made now sorts as
+    // the oldest, yet it stays and the oldest of the others goes.
+    std::vector<std::string> ahead;
+    for (int i = 0; i < 20; i++) ahead.push_back("20990101-0000" + std::to_string(10 + i));
+    for (const std::string& name : ahead) write_file(slot_backups / name / "SOLDIER.DAT", varied_bytes(10, 1));
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    std::vector<std::string> expected(ahead.begin() + 1, ahead.end());
+    expected.push_back(now);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(backups_in(slot_backups), expected);
+    EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
+
+    // Many backups in one second (a clock that stands still): each new one
+    // holds the game as it is, also once the first of that second is gone.
+    fs::remove_all("KORBAK");
+    for (unsigned i = 0; i < 25; i++) {
+        SCOPED_TRACE(i);
+        write_file(game / "SOLDIER.DAT", varied_bytes(70, 100 + i));
+        char made[BACKUP_PATH_SIZE];
+        ASSERT_EQ(back_up_game("GAME_3\\", made), 0);
+        std::string host = made;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        ASSERT_TRUE(fs::exists(host));
+        EXPECT_EQ(read_file(fs::path(host) / "SOLDIER.DAT"), varied_bytes(70, 100 + i));
+        EXPECT_EQ(backups_in(slot_backups).size(), std::min(i + 1, 20u));
+        // The newest of the list is the one just made.
+        char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+        ASSERT_GE(list_backups("GAME_3\\", names, BACKUPS_LISTED), 1);
+        EXPECT_EQ("KORBAK\\GAME_3\\" + std::string(names[0]), std::string(made));
+    }
+}
+
+TEST_F(Backups, ABackupRemovedHalfWayIsNoLongerListed) {
+    // Twenty whole backups; the oldest goes when the save makes a new one,
+    // and the removal of its second file fails.
+    std::vector<std::string> old;
+    for (int i = 0; i < 20; i++) old.push_back("19970102-0000" + std::to_string(10 + i));
+    for (const std::string& name : old)
+        for (const auto& [file, bytes] : original) write_file(slot_backups / name / file, bytes);
+    dos_inject_failure(DOS_FAIL_REMOVE, 2);
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    dos_clear_failures();
+    // Whatever /RESTORE lists holds every file it had.
+    char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+    int16_t count = list_backups("GAME_3\\", names, BACKUPS_LISTED);
+    EXPECT_EQ(count, 20);
+    for (int i = 0; i < count; i++) EXPECT_EQ(differences(files_of(slot_backups / names[i]), original), "") << names[i];
+    EXPECT_FALSE(fs::exists(slot_backups / old[0]));
+
+    // The next backup takes away what is left.
+    pass_seconds(1);
+    forget_backups();
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    EXPECT_EQ(backups_in(slot_backups).size(), 20u);
+}
+
 TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
     struct Fault {
         const char* what;
@@ -358,6 +415,42 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
     std::string host_where = where;
     std::replace(host_where.begin(), host_where.end(), '\\', '/');
     EXPECT_EQ(differences(files_of(host_where), edited), "");
+}
+
+TEST_F(Backups, TheBackupBeingPutBackOutlivesAFailedRestore) {
+    // Twenty backups, the chosen one the oldest: the backup of the present
+    // state that the restore makes first would prune it.
+    const std::string chosen = "19970101-000000";
+    const Bytes soldiers = varied_bytes(680, 9);
+    write_file(slot_backups / chosen / "SOLDIER.DAT", soldiers);
+    for (int i = 0; i < 19; i++) write_file(slot_backups / ("19970102-0000" + std::to_string(10 + i)) / "SOLDIER.DAT",
+                                            varied_bytes(10, 1));
+    // Five files into the new backup, then SOLDIER.DAT fails to go in place.
+    dos_inject_failure(DOS_FAIL_RENAME, 6);
+    char where[BACKUP_PATH_SIZE];
+    EXPECT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_NOT_WRITTEN);
+    dos_clear_failures();
+    EXPECT_EQ(differences(files_of(game), original), "");
+    ASSERT_TRUE(fs::exists(slot_backups / chosen / "SOLDIER.DAT"));
+
+    // Failed tries cost no backups: the copy each made of the game, which
+    // they left as it was, goes again.
+    const std::vector<std::string> before = backups_in(slot_backups);
+    ASSERT_EQ(before.size(), 20u);
+    for (int i = 0; i < 3; i++) {
+        dos_inject_failure(DOS_FAIL_RENAME, 6);
+        EXPECT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_NOT_WRITTEN);
+        dos_clear_failures();
+    }
+    EXPECT_EQ(backups_in(slot_backups), before);
+
+    // So the player can try again; this time the oldest goes.
+    ASSERT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_DONE);
+    EXPECT_EQ(read_file(game / "SOLDIER.DAT"), soldiers);
+    std::vector<std::string> after(before.begin() + 1, before.end());
+    after.push_back(now);
+    EXPECT_EQ(backups_in(slot_backups), after);
+    EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
 }
 
 TEST_F(Backups, BackupNamesReadAsTimes) {

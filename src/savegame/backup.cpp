@@ -140,6 +140,17 @@ void remove_folder(const char* folder) {
     dos_remove_dir(folder);
 }
 
+// Removes a backup: first renamed to a name that is no backup's, so that a
+// removal cut short leaves no backup with files missing (the next backup
+// takes the rest away), then emptied. Nothing happens when the rename fails.
+void remove_backup(const char* folder) {
+    char doomed[BACKUP_PATH_SIZE];
+    if (!join_texts(doomed, folder, nullptr, temp_folder_ending)) return;
+    if (dos_dir_exists(doomed)) remove_folder(doomed);
+    if (dos_rename_dir(folder, doomed) != 0) return;
+    remove_folder(doomed);
+}
+
 // Makes a folder unless it is one already. 0 it is there.
 int16_t make_folder(const char* path) {
     if (dos_dir_exists(path)) return 0;
@@ -179,8 +190,10 @@ int16_t copy_into_folder(const char* from, const char* folder, const char* name)
 }
 
 // Removes folders left by a backup that was cut short, and the backups
-// beyond the newest BACKUPS_KEPT.
-void tidy_folder(const char* slot_folder, bool prune) {
+// beyond the newest BACKUPS_KEPT. The backup spared (null or a name) stays
+// and counts among those kept wherever its name sorts: the one just made is
+// never the one to go, also when the clock was set back.
+void tidy_folder(const char* slot_folder, bool prune, const char* spared) {
     static DosDirEntry entries[BACKUPS_LISTED];
     static char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
     int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
@@ -198,33 +211,59 @@ void tidy_folder(const char* slot_folder, bool prune) {
         }
     }
     if (!prune) return;
+    auto is_spared = [spared](const char* name) { return spared && strcmp(spared, name) == 0; };
+    int kept = 0;
+    for (int i = 0; i < count; i++)
+        if (is_spared(names[i])) kept++;
     qsort(names, (size_t)count, sizeof names[0], compare_newest_first);
-    for (int i = BACKUPS_KEPT; i < count; i++) {
+    for (int i = 0; i < count; i++) {
+        if (is_spared(names[i])) continue;
+        if (kept < BACKUPS_KEPT) {
+            kept++;
+            continue;
+        }
         char path[BACKUP_PATH_SIZE];
-        if (join_path(path, slot_folder, names[i])) remove_folder(path);
+        if (join_path(path, slot_folder, names[i])) remove_backup(path);
     }
 }
 
-}  // namespace
-
-int16_t form_backup_folder(char* out, const char* dir) {
-    char name[DIR_NAME_SIZE];
-    if (form_dir_name(name, dir) != 0) return 1;
-    return join_path(out, backup_root, name) ? 0 : 1;
+// The highest place among the backups of the second stamp in the folder
+// (0 when it has none): a new one goes behind it, not into a gap the
+// pruning left, where it would sort as the oldest.
+int highest_rank(const char* slot_folder, const char* stamp) {
+    static DosDirEntry entries[BACKUPS_LISTED];
+    int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
+    int highest = 0;
+    for (int i = 0; i < found && i < BACKUPS_LISTED; i++) {
+        const char* name = entries[i].name;
+        size_t length = strlen(name);
+        size_t ending = sizeof temp_folder_ending - 1;
+        char bare[BACKUP_NAME_SIZE];
+        if (length > ending && strcmp(name + length - ending, temp_folder_ending) == 0) length -= ending;
+        if (length >= BACKUP_NAME_SIZE) continue;
+        memcpy(bare, name, length);
+        bare[length] = 0;
+        int rank = backup_rank(bare);
+        if (rank > highest && strncmp(bare, stamp, STAMP_LENGTH) == 0) highest = rank;
+    }
+    return highest;
 }
 
-int16_t back_up_game(const char* dir, char* made_path) {
+// Makes a backup of dir now; see back_up_game. Its name into made_name
+// (BACKUP_NAME_SIZE bytes; may be null). Without prune the oldest backups
+// stay: a restore prunes only once it has put its backup back.
+int16_t make_backup(const char* dir, char* made_path, char* made_name, bool prune) {
     char name[DIR_NAME_SIZE];
     char slot_folder[BACKUP_PATH_SIZE];
     if (form_dir_name(name, dir) != 0 || form_backup_folder(slot_folder, dir) != 0) return 1;
     if (make_folder(backup_root) != 0 || make_folder(slot_folder) != 0) return 1;
-    tidy_folder(slot_folder, false);
+    tidy_folder(slot_folder, false, nullptr);
 
     // The backup's name: the time, and a suffix when that second has one.
     char stamp[BACKUP_NAME_SIZE], backup_name[BACKUP_NAME_SIZE];
     char final_folder[BACKUP_PATH_SIZE], temp_folder[BACKUP_PATH_SIZE];
     form_stamp(stamp);
-    int rank = 1;
+    int rank = highest_rank(slot_folder, stamp) + 1;
     for (;; rank++) {
         if (rank > LAST_SUFFIX) return 1;
         memcpy(backup_name, stamp, STAMP_LENGTH + 1);
@@ -254,9 +293,22 @@ int16_t back_up_game(const char* dir, char* made_path) {
     }
     remember_made(name);
     if (made_path) memcpy(made_path, final_folder, strlen(final_folder) + 1);
+    if (made_name) memcpy(made_name, backup_name, strlen(backup_name) + 1);
     // Only now that the new one is complete do the oldest go.
-    tidy_folder(slot_folder, true);
+    if (prune) tidy_folder(slot_folder, true, backup_name);
     return 0;
+}
+
+}  // namespace
+
+int16_t form_backup_folder(char* out, const char* dir) {
+    char name[DIR_NAME_SIZE];
+    if (form_dir_name(name, dir) != 0) return 1;
+    return join_path(out, backup_root, name) ? 0 : 1;
+}
+
+int16_t back_up_game(const char* dir, char* made_path) {
+    return make_backup(dir, made_path, nullptr, true);
 }
 
 int16_t back_up_game_once(const char* dir) {
@@ -408,13 +460,22 @@ int16_t restore_backup(const char* dir, const char* name, char* where) {
         release_held(count);
         return RESTORE_UNREADABLE;
     }
-    char made[BACKUP_PATH_SIZE];
-    if (back_up_game(dir, made) != 0) {
+    char made[BACKUP_PATH_SIZE], made_name[BACKUP_NAME_SIZE];
+    if (make_backup(dir, made, made_name, false) != 0) {
         release_held(count);
         memcpy(where, slot_folder, strlen(slot_folder) + 1);
         return RESTORE_NO_BACKUP;
     }
     int16_t result = replace_game_files(dir, count, where);
+    // A restore that put nothing back leaves the game as the backup just
+    // made holds it: that copy goes again, so that failed tries do not push
+    // the player's older backups out. After a success the oldest go, as
+    // after any backup; after a half-done one nothing is removed.
+    if (result == RESTORE_NOT_WRITTEN) {
+        remove_backup(made);
+    } else if (result == RESTORE_DONE) {
+        tidy_folder(slot_folder, true, made_name);
+    }
     // Where the state before is: told after a success, and after a failure
     // that could not put everything back.
     if (result != RESTORE_NOT_WRITTEN) memcpy(where, made, strlen(made) + 1);

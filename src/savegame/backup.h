@@ -2,7 +2,7 @@
 // in a run of the program, its game files as they are on disk go into
 // KORBAK\<directory>\YYYYMMDD-HHMMSS\ in the game directory (a second one in
 // the same second gets -2, -3 ... behind the time). The newest 20 of each
-// directory are kept. A backup is built in a folder of a temporary name,
+// directory are kept, the one just made always among them. A backup is built in a folder of a temporary name,
 // each file written under a temporary name and renamed, and the folder gets
 // its real name last: a folder under a backup's name is always complete.
 //
