@@ -453,6 +453,28 @@ TEST_F(Backups, TheBackupBeingPutBackOutlivesAFailedRestore) {
     EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
 }
 
+TEST_F(Backups, NothingIsBackedUpOrPutBackFromAnEmptySlot) {
+    // A restore into a slot without game files: there is nothing to back
+    // up, so no empty backup is made that would later "put back" nothing.
+    write_file(slot_backups / "19970101-000000" / "SOLDIER.DAT", varied_bytes(680, 9));
+    fs::create_directories("GAME_4");
+    char where[BACKUP_PATH_SIZE];
+    fs::create_directories(fs::path("KORBAK") / "GAME_4");
+    fs::copy(slot_backups / "19970101-000000", fs::path("KORBAK") / "GAME_4" / "19970101-000000");
+    ASSERT_EQ(restore_backup("GAME_4\\", "19970101-000000", where), RESTORE_DONE);
+    EXPECT_STREQ(where, "");
+    EXPECT_EQ(read_file(fs::path("GAME_4") / "SOLDIER.DAT"), varied_bytes(680, 9));
+    EXPECT_EQ(backups_in(fs::path("KORBAK") / "GAME_4"), std::vector<std::string>{"19970101-000000"});
+
+    // A backup folder without game files (an empty one, as a slot without
+    // files once gave) puts nothing back and says so.
+    fs::create_directories(slot_backups / "19970101-000001");
+    EXPECT_EQ(restore_backup("GAME_3\\", "19970101-000001", where), RESTORE_UNREADABLE);
+    EXPECT_EQ(std::string(where), "KORBAK\\GAME_3\\19970101-000001");
+    EXPECT_EQ(differences(files_of(game), original), "");
+    EXPECT_EQ(backups_in(slot_backups), (std::vector<std::string>{"19970101-000000", "19970101-000001"}));
+}
+
 TEST_F(Backups, BackupNamesReadAsTimes) {
     char text[BACKUP_PATH_SIZE];
     format_backup_time(text, "19980615-120005");

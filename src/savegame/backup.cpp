@@ -256,6 +256,20 @@ int16_t make_backup(const char* dir, char* made_path, char* made_name, bool prun
     char name[DIR_NAME_SIZE];
     char slot_folder[BACKUP_PATH_SIZE];
     if (form_dir_name(name, dir) != 0 || form_backup_folder(slot_folder, dir) != 0) return 1;
+    if (made_path) made_path[0] = 0;
+    if (made_name) made_name[0] = 0;
+    // A directory without any game file has nothing to lose: an empty
+    // backup would only be listed, and putting it back would change nothing.
+    bool any = false;
+    for (const char* file : game_file_names) {
+        char from[GAME_PATH_SIZE];
+        form_game_path(from, dir, file);
+        if (dos_file_exists(from)) any = true;
+    }
+    if (!any) {
+        remember_made(name);
+        return 0;
+    }
     if (make_folder(backup_root) != 0 || make_folder(slot_folder) != 0) return 1;
     tidy_folder(slot_folder, false, nullptr);
 
@@ -460,6 +474,11 @@ int16_t restore_backup(const char* dir, const char* name, char* where) {
         release_held(count);
         return RESTORE_UNREADABLE;
     }
+    // A folder without game files is no backup to put back.
+    if (count == 0) {
+        memcpy(where, folder, strlen(folder) + 1);
+        return RESTORE_UNREADABLE;
+    }
     char made[BACKUP_PATH_SIZE], made_name[BACKUP_NAME_SIZE];
     if (make_backup(dir, made, made_name, false) != 0) {
         release_held(count);
@@ -472,13 +491,13 @@ int16_t restore_backup(const char* dir, const char* name, char* where) {
     // the player's older backups out. After a success the oldest go, as
     // after any backup; after a half-done one nothing is removed.
     if (result == RESTORE_NOT_WRITTEN) {
-        remove_backup(made);
-    } else if (result == RESTORE_DONE) {
+        if (made[0]) remove_backup(made);
+    } else if (result == RESTORE_DONE && made_name[0]) {
         tidy_folder(slot_folder, true, made_name);
     }
     // Where the state before is: told after a success, and after a failure
     // that could not put everything back.
-    if (result != RESTORE_NOT_WRITTEN) memcpy(where, made, strlen(made) + 1);
+    if (result != RESTORE_NOT_WRITTEN && (made[0] || result == RESTORE_DONE)) memcpy(where, made, strlen(made) + 1);
     release_held(count);
     return result;
 }

@@ -155,7 +155,7 @@ int run_restore_option(const char* number_word) {
         char time[BACKUP_PATH_SIZE];
         format_backup_time(time, backup);
         print_message(MSG_DONE, number, time);
-        print_message(MSG_KEPT_IN, where);
+        if (where[0]) print_message(MSG_KEPT_IN, where);
         return 0;
     }
     case RESTORE_UNREADABLE: print_message(MSG_UNREADABLE, where); break;
