@@ -182,7 +182,8 @@ int16_t edit_base_name(int16_t base, const FieldHook& hook) {
     int16_t result = edit_text_field(name, BASE_NAME_LENGTH, BASE_NAME_X1, BASE_NAME_Y1, BASE_NAME_X2, BASE_NAME_Y2,
                                      hook);
     if (result == FIELD_CLICK_OUTSIDE) {
-        MouseState m = read_mouse();
+        // The field took the press; a look shows it again (a tap too).
+        MouseState m = peek_mouse();
         poll_events(&m.x, &m.y, &m.buttons);
         wait_vertical_retrace();
     }

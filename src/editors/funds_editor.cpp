@@ -113,7 +113,8 @@ void run_funds_editor(void) {
     while (!done) {
         int16_t result = edit_text_field(edit, EDIT_LENGTH, field.x1, field.y1, field.x2, field.y2);
         if (result == FIELD_CLICK_OUTSIDE) {
-            MouseState m = read_mouse();
+            // The field took the press; a look shows it again (a tap too).
+            MouseState m = peek_mouse();
             poll_events(&m.x, &m.y, &m.buttons);
             for (FundsElement b : buttons) {
                 const Rect& r = layout[b].rect;

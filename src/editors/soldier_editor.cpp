@@ -321,7 +321,8 @@ void edit_name(const Element& e) {
     get_soldier_name(current_soldier, name);
     int16_t result = edit_text_field(name, NAME_FIELD_LENGTH, r.x1, r.y1, r.x2, r.y2);
     if (result == FIELD_CLICK_OUTSIDE || result == FIELD_ENTER) {
-        MouseState m = read_mouse();
+        // The field took the press; a look shows it again (a tap too).
+        MouseState m = peek_mouse();
         poll_events(&m.x, &m.y, &m.buttons);
         draw_name_field(name);
         set_soldier_name(current_soldier, name);
