@@ -239,18 +239,23 @@ TEST_F(Mirtalon, RefusesWhatWouldLoseAGameExecutable) {
         std::string out;
     };
     Tree stale_geoscap = game, stale_tactic = game, no_tactical = game, no_geoscap = installed,
-         no_tactic = installed;
+         no_tactic = installed, new_tactical = installed;
     stale_geoscap["UFOEXE/GEOSCAP.EXE"] = pattern(100, 7);
     stale_tactic["UFO2EXE/TACTIC.EXE"] = pattern(100, 8);
     no_tactical.erase("UFO2EXE/TACTICAL.EXE");
     no_geoscap.erase("UFOEXE/GEOSCAP.EXE");
     no_tactic.erase("UFO2EXE/TACTIC.EXE");
+    // The game's TACTICAL.EXE put back by a reinstall while Mirtalon was
+    // installed: it is larger than a launcher can be, so it is the game's own.
+    new_tactical["UFO2EXE/TACTICAL.EXE"] = pattern(50000, 9);
     const Case cases[] = {
         {"a GEOSCAP.EXE before the install", stale_geoscap,
          install_text(EN) + line(EN, 445, "UFOEXE\\GEOSCAP.EXE")},
         {"a TACTIC.EXE before the install", stale_tactic, install_text(EN) + line(EN, 445, "UFO2EXE\\TACTIC.EXE")},
         {"removal without GEOSCAP.EXE", no_geoscap, remove_text(EN) + line(EN, 446, "UFOEXE\\GEOSCAP.EXE")},
         {"removal without TACTIC.EXE", no_tactic, remove_text(EN) + line(EN, 446, "UFO2EXE\\TACTIC.EXE")},
+        {"removal over the game's own TACTICAL.EXE", new_tactical,
+         remove_text(EN) + line(EN, 445, "UFO2EXE\\TACTIC.EXE")},
         // The first half is done, and undone when the second cannot start.
         {"no TACTICAL.EXE to keep", no_tactical,
          install_text(EN) + line(EN, 447, "UFO2EXE\\TACTICAL.EXE", "UFO2EXE\\TACTIC.EXE") + message(EN, 449) +

@@ -126,6 +126,9 @@ TEST_F(Restore, WrongNumbersAreToldAndChangeNothing) {
         {{"/RESTORE", "5"}, "", formatted(EN, 458, 5)},
         {{"/RESTORE", "3"}, "3\n", formatted(EN, 460, "3")},
         {{"/RESTORE", "3"}, "two\n", formatted(EN, 460, "two")},
+        // A line longer than the answer takes is no number, whatever its start.
+        {{"/RESTORE", "3"}, "2" + std::string(70, ' ') + "5\n", formatted(EN, 460, "2...")},
+        {{"/RESTORE", "3"}, std::string(80, '0') + "1\n", formatted(EN, 460, (std::string(63, '0') + "...").c_str())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] + " " + c.input : "none");

@@ -244,6 +244,30 @@ TEST_F(Backups, TheBackupJustMadeIsNeverTheOneThatGoes) {
     }
 }
 
+TEST_F(Backups, ABackupRemovedHalfWayIsNoLongerListed) {
+    // Twenty whole backups; the oldest goes when the save makes a new one,
+    // and the removal of its second file fails.
+    std::vector<std::string> old;
+    for (int i = 0; i < 20; i++) old.push_back("19970102-0000" + std::to_string(10 + i));
+    for (const std::string& name : old)
+        for (const auto& [file, bytes] : original) write_file(slot_backups / name / file, bytes);
+    dos_inject_failure(DOS_FAIL_REMOVE, 2);
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    dos_clear_failures();
+    // Whatever /RESTORE lists holds every file it had.
+    char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+    int16_t count = list_backups("GAME_3\\", names, BACKUPS_LISTED);
+    EXPECT_EQ(count, 20);
+    for (int i = 0; i < count; i++) EXPECT_EQ(differences(files_of(slot_backups / names[i]), original), "") << names[i];
+    EXPECT_FALSE(fs::exists(slot_backups / old[0]));
+
+    // The next backup takes away what is left.
+    pass_seconds(1);
+    forget_backups();
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    EXPECT_EQ(backups_in(slot_backups).size(), 20u);
+}
+
 TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
     struct Fault {
         const char* what;
@@ -409,9 +433,46 @@ TEST_F(Backups, TheBackupBeingPutBackOutlivesAFailedRestore) {
     EXPECT_EQ(differences(files_of(game), original), "");
     ASSERT_TRUE(fs::exists(slot_backups / chosen / "SOLDIER.DAT"));
 
-    // So the player can try again.
+    // Failed tries cost no backups: the copy each made of the game, which
+    // they left as it was, goes again.
+    const std::vector<std::string> before = backups_in(slot_backups);
+    ASSERT_EQ(before.size(), 20u);
+    for (int i = 0; i < 3; i++) {
+        dos_inject_failure(DOS_FAIL_RENAME, 6);
+        EXPECT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_NOT_WRITTEN);
+        dos_clear_failures();
+    }
+    EXPECT_EQ(backups_in(slot_backups), before);
+
+    // So the player can try again; this time the oldest goes.
     ASSERT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_DONE);
     EXPECT_EQ(read_file(game / "SOLDIER.DAT"), soldiers);
+    std::vector<std::string> after(before.begin() + 1, before.end());
+    after.push_back(now);
+    EXPECT_EQ(backups_in(slot_backups), after);
+    EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
+}
+
+TEST_F(Backups, NothingIsBackedUpOrPutBackFromAnEmptySlot) {
+    // A restore into a slot without game files: there is nothing to back
+    // up, so no empty backup is made that would later "put back" nothing.
+    write_file(slot_backups / "19970101-000000" / "SOLDIER.DAT", varied_bytes(680, 9));
+    fs::create_directories("GAME_4");
+    char where[BACKUP_PATH_SIZE];
+    fs::create_directories(fs::path("KORBAK") / "GAME_4");
+    fs::copy(slot_backups / "19970101-000000", fs::path("KORBAK") / "GAME_4" / "19970101-000000");
+    ASSERT_EQ(restore_backup("GAME_4\\", "19970101-000000", where), RESTORE_DONE);
+    EXPECT_STREQ(where, "");
+    EXPECT_EQ(read_file(fs::path("GAME_4") / "SOLDIER.DAT"), varied_bytes(680, 9));
+    EXPECT_EQ(backups_in(fs::path("KORBAK") / "GAME_4"), std::vector<std::string>{"19970101-000000"});
+
+    // A backup folder without game files (an empty one, as a slot without
+    // files once gave) puts nothing back and says so.
+    fs::create_directories(slot_backups / "19970101-000001");
+    EXPECT_EQ(restore_backup("GAME_3\\", "19970101-000001", where), RESTORE_UNREADABLE);
+    EXPECT_EQ(std::string(where), "KORBAK\\GAME_3\\19970101-000001");
+    EXPECT_EQ(differences(files_of(game), original), "");
+    EXPECT_EQ(backups_in(slot_backups), (std::vector<std::string>{"19970101-000000", "19970101-000001"}));
 }
 
 TEST_F(Backups, BackupNamesReadAsTimes) {

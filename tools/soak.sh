@@ -168,5 +168,6 @@ for ((seed = first; seed < first + seeds; seed++)); do
     [ -n "$keep" ] && echo "soak seed $seed: ok (exit $code) in $work" || rm -rf "$work"
   fi
 done
-echo "soak: $((seeds - failed)) passed, $failed failed ($ended_by_script used up their script, $ended_by_program ended by the program; $total_frames frames)"
+echo "soak: $seeds runs, $ended_by_script used up their script, $ended_by_program ended by the program; $total_frames frames"
+echo "soak: $((seeds - failed)) passed, $failed failed"
 [ $failed -eq 0 ]

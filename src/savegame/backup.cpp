@@ -140,6 +140,17 @@ void remove_folder(const char* folder) {
     dos_remove_dir(folder);
 }
 
+// Removes a backup: first renamed to a name that is no backup's, so that a
+// removal cut short leaves no backup with files missing (the next backup
+// takes the rest away), then emptied. Nothing happens when the rename fails.
+void remove_backup(const char* folder) {
+    char doomed[BACKUP_PATH_SIZE];
+    if (!join_texts(doomed, folder, nullptr, temp_folder_ending)) return;
+    if (dos_dir_exists(doomed)) remove_folder(doomed);
+    if (dos_rename_dir(folder, doomed) != 0) return;
+    remove_folder(doomed);
+}
+
 // Makes a folder unless it is one already. 0 it is there.
 int16_t make_folder(const char* path) {
     if (dos_dir_exists(path)) return 0;
@@ -179,12 +190,10 @@ int16_t copy_into_folder(const char* from, const char* folder, const char* name)
 }
 
 // Removes folders left by a backup that was cut short, and the backups
-// beyond the newest BACKUPS_KEPT. The backups named in spared (null or
-// names, up to SPARED_MAX) stay and count among those kept, wherever their
-// names sort: the one just made when the clock was set back, the one a
-// restore is putting back.
-enum { SPARED_MAX = 2 };
-void tidy_folder(const char* slot_folder, bool prune, const char* const* spared) {
+// beyond the newest BACKUPS_KEPT. The backup spared (null or a name) stays
+// and counts among those kept wherever its name sorts: the one just made is
+// never the one to go, also when the clock was set back.
+void tidy_folder(const char* slot_folder, bool prune, const char* spared) {
     static DosDirEntry entries[BACKUPS_LISTED];
     static char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
     int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
@@ -202,11 +211,7 @@ void tidy_folder(const char* slot_folder, bool prune, const char* const* spared)
         }
     }
     if (!prune) return;
-    auto is_spared = [spared](const char* name) {
-        for (int s = 0; spared && s < SPARED_MAX; s++)
-            if (spared[s] && strcmp(spared[s], name) == 0) return true;
-        return false;
-    };
+    auto is_spared = [spared](const char* name) { return spared && strcmp(spared, name) == 0; };
     int kept = 0;
     for (int i = 0; i < count; i++)
         if (is_spared(names[i])) kept++;
@@ -218,7 +223,7 @@ void tidy_folder(const char* slot_folder, bool prune, const char* const* spared)
             continue;
         }
         char path[BACKUP_PATH_SIZE];
-        if (join_path(path, slot_folder, names[i])) remove_folder(path);
+        if (join_path(path, slot_folder, names[i])) remove_backup(path);
     }
 }
 
@@ -244,12 +249,27 @@ int highest_rank(const char* slot_folder, const char* stamp) {
     return highest;
 }
 
-// Makes a backup of dir now; see back_up_game. The backup spare (or null)
-// is not pruned by it.
-int16_t make_backup(const char* dir, char* made_path, const char* spare) {
+// Makes a backup of dir now; see back_up_game. Its name into made_name
+// (BACKUP_NAME_SIZE bytes; may be null). Without prune the oldest backups
+// stay: a restore prunes only once it has put its backup back.
+int16_t make_backup(const char* dir, char* made_path, char* made_name, bool prune) {
     char name[DIR_NAME_SIZE];
     char slot_folder[BACKUP_PATH_SIZE];
     if (form_dir_name(name, dir) != 0 || form_backup_folder(slot_folder, dir) != 0) return 1;
+    if (made_path) made_path[0] = 0;
+    if (made_name) made_name[0] = 0;
+    // A directory without any game file has nothing to lose: an empty
+    // backup would only be listed, and putting it back would change nothing.
+    bool any = false;
+    for (const char* file : game_file_names) {
+        char from[GAME_PATH_SIZE];
+        form_game_path(from, dir, file);
+        if (dos_file_exists(from)) any = true;
+    }
+    if (!any) {
+        remember_made(name);
+        return 0;
+    }
     if (make_folder(backup_root) != 0 || make_folder(slot_folder) != 0) return 1;
     tidy_folder(slot_folder, false, nullptr);
 
@@ -287,9 +307,9 @@ int16_t make_backup(const char* dir, char* made_path, const char* spare) {
     }
     remember_made(name);
     if (made_path) memcpy(made_path, final_folder, strlen(final_folder) + 1);
+    if (made_name) memcpy(made_name, backup_name, strlen(backup_name) + 1);
     // Only now that the new one is complete do the oldest go.
-    const char* const spared[SPARED_MAX] = {backup_name, spare};
-    tidy_folder(slot_folder, true, spared);
+    if (prune) tidy_folder(slot_folder, true, backup_name);
     return 0;
 }
 
@@ -302,7 +322,7 @@ int16_t form_backup_folder(char* out, const char* dir) {
 }
 
 int16_t back_up_game(const char* dir, char* made_path) {
-    return make_backup(dir, made_path, nullptr);
+    return make_backup(dir, made_path, nullptr, true);
 }
 
 int16_t back_up_game_once(const char* dir) {
@@ -454,16 +474,30 @@ int16_t restore_backup(const char* dir, const char* name, char* where) {
         release_held(count);
         return RESTORE_UNREADABLE;
     }
-    char made[BACKUP_PATH_SIZE];
-    if (make_backup(dir, made, name) != 0) {
+    // A folder without game files is no backup to put back.
+    if (count == 0) {
+        memcpy(where, folder, strlen(folder) + 1);
+        return RESTORE_UNREADABLE;
+    }
+    char made[BACKUP_PATH_SIZE], made_name[BACKUP_NAME_SIZE];
+    if (make_backup(dir, made, made_name, false) != 0) {
         release_held(count);
         memcpy(where, slot_folder, strlen(slot_folder) + 1);
         return RESTORE_NO_BACKUP;
     }
     int16_t result = replace_game_files(dir, count, where);
+    // A restore that put nothing back leaves the game as the backup just
+    // made holds it: that copy goes again, so that failed tries do not push
+    // the player's older backups out. After a success the oldest go, as
+    // after any backup; after a half-done one nothing is removed.
+    if (result == RESTORE_NOT_WRITTEN) {
+        if (made[0]) remove_backup(made);
+    } else if (result == RESTORE_DONE && made_name[0]) {
+        tidy_folder(slot_folder, true, made_name);
+    }
     // Where the state before is: told after a success, and after a failure
     // that could not put everything back.
-    if (result != RESTORE_NOT_WRITTEN) memcpy(where, made, strlen(made) + 1);
+    if (result != RESTORE_NOT_WRITTEN && (made[0] || result == RESTORE_DONE)) memcpy(where, made, strlen(made) + 1);
     release_held(count);
     return result;
 }

@@ -39,7 +39,8 @@ int16_t back_up_game_once(const char* dir);
 
 // Makes a backup of dir now, whether or not one was made in this run, and
 // counts dir as backed up. 0 made, its folder ("KORBAK\GAME_3\20261222-101503")
-// in made_path (BACKUP_PATH_SIZE bytes; may be null); 1 it cannot be made.
+// in made_path (BACKUP_PATH_SIZE bytes; may be null), or "" when dir holds no
+// game file and there is nothing to back up; 1 it cannot be made.
 int16_t back_up_game(const char* dir, char* made_path);
 
 // Message box (title message 5, button message 15): no backup of dir could
@@ -72,7 +73,8 @@ enum {
 // backup of the present files, then each file of the backup written through
 // the saves' temporary files and put in place of the game's. The files the
 // backup does not hold are left alone. RESTORE_DONE with the folder of the
-// new backup in where (BACKUP_PATH_SIZE bytes), or why not.
+// new backup in where (BACKUP_PATH_SIZE bytes; "" when dir held no game
+// file), or why not. A backup folder without game files is unreadable.
 int16_t restore_backup(const char* dir, const char* name, char* where);
 
 // A backup's name as a time: "2026-12-22 10:15:03", "(2)" behind it for a

@@ -314,12 +314,20 @@ void install_mirtalon(void) {
 
 void remove_mirtalon(void) {
     if (!ask_mirtalon_question(MSG_REMOVE_QUESTION)) return;
-    // Without its kept executable the game would be left without a program.
+    // Without its kept executable the game would be left without a program;
+    // a file under the game's name that is larger than a launcher can be is
+    // the game's own again (put back by a reinstall), and the kept one is a
+    // stale copy that must not take its place.
     for (const GameProgram& program : game_programs) {
-        char kept_path[PATH_SIZE];
+        char kept_path[PATH_SIZE], path[PATH_SIZE];
         join_path(kept_path, program.dir, program.kept);
+        join_path(path, program.dir, program.name);
         if (!dos_file_exists(kept_path)) {
             print_line(MSG_KEPT_MISSING, kept_path);
+            return;
+        }
+        if (dos_file_length(path) > LAUNCHER_MAX_SIZE) {
+            print_line(MSG_IN_THE_WAY, kept_path);
             return;
         }
     }

@@ -19,7 +19,7 @@ enum {
     MSG_LIST_UNREADABLE = 468, MSG_HALF_DONE = 469
 };
 
-enum { ANSWER_SIZE = 16, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_DELETE = 127 };
+enum { ANSWER_SIZE = 64, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_DELETE = 127 };
 
 // "\n" + the message with its placeholders filled by the texts + "\n".
 void print_message(int16_t message, const char* first = nullptr, const char* second = nullptr) {
@@ -42,19 +42,23 @@ int slot_of(const char* word) {
 
 // One line typed on the console, echoed as it is typed (the console reads
 // keys without echo). Ends at Enter, at the end of the input, or at Esc,
-// which gives the empty answer.
-void read_answer(char* answer) {
-    size_t length = 0;
+// which gives the empty answer. What does not fit is dropped (unless taken
+// back with Backspace), and *too_long tells so: such a line is no number,
+// whatever its start.
+void read_answer(char* answer, bool* too_long) {
+    size_t length = 0, dropped = 0;
     answer[0] = 0;
     for (;;) {
         int key = console_read_key();
         if (key < 0 || key == '\r' || key == '\n') break;
         if (key == KEY_ESC) {
-            length = 0;
+            length = dropped = 0;
             break;
         }
         if (key == KEY_BACKSPACE || key == KEY_DELETE) {
-            if (length > 0) {
+            if (dropped > 0) {
+                dropped--;
+            } else if (length > 0) {
                 length--;
                 console_write("\b \b");
             }
@@ -62,10 +66,13 @@ void read_answer(char* answer) {
             answer[length++] = (char)key;
             char echo[2] = {(char)key, 0};
             console_write(echo);
+        } else if (key >= ' ') {
+            dropped++;
         }
         answer[length] = 0;
     }
     answer[length] = 0;
+    *too_long = dropped > 0;
     console_write("\n");
 }
 
@@ -116,14 +123,15 @@ int run_restore_option(const char* number_word) {
     }
     console_printf("\n%s", message_text(MSG_QUESTION));
     char answer[ANSWER_SIZE];
-    read_answer(answer);
+    bool too_long = false;
+    read_answer(answer, &too_long);
 
     // Blanks around the number do not count.
     char* start = answer;
     while (*start == ' ') start++;
     for (size_t n = strlen(start); n > 0 && start[n - 1] == ' '; n--) start[n - 1] = 0;
     int chosen = 0;
-    bool number_only = start[0] != 0;
+    bool number_only = start[0] != 0 && !too_long;
     for (const char* p = start; *p; p++) {
         if (*p < '0' || *p > '9') number_only = false;
         else if (chosen <= count) chosen = chosen * 10 + (*p - '0');
@@ -133,7 +141,9 @@ int run_restore_option(const char* number_word) {
         return 0;
     }
     if (!number_only || chosen > count) {
-        print_message(MSG_NO_SUCH_BACKUP, start);
+        char shown[ANSWER_SIZE + 3];
+        snprintf(shown, sizeof shown, "%s%s", start, too_long ? "..." : "");
+        print_message(MSG_NO_SUCH_BACKUP, shown);
         return 1;
     }
 
@@ -145,7 +155,7 @@ int run_restore_option(const char* number_word) {
         char time[BACKUP_PATH_SIZE];
         format_backup_time(time, backup);
         print_message(MSG_DONE, number, time);
-        print_message(MSG_KEPT_IN, where);
+        if (where[0]) print_message(MSG_KEPT_IN, where);
         return 0;
     }
     case RESTORE_UNREADABLE: print_message(MSG_UNREADABLE, where); break;
