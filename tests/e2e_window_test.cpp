@@ -469,6 +469,7 @@ TEST_F(RealWindow, InTheSoldierEditorATapActsOnce) {
 struct CloseCase {
     const char* where;
     std::vector<std::pair<int, int>> taps;  // from the main menu
+    std::pair<int, int> rest = {-1, -1};    // where the pointer goes then, if anywhere
 };
 
 class CloseButton : public RealWindow {
@@ -480,6 +481,7 @@ protected:
             // The same taps in the headless backend show where the window is.
             std::string script = "move 10 10\nwait 3\n";
             for (auto [x, y] : c.taps) script += "click " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3\n";
+            if (c.rest.first >= 0) script += "move " + std::to_string(c.rest.first) + " " + std::to_string(c.rest.second) + "\n";
             std::string shot_name = "closing-" + std::to_string(k);
             headless(script + "wait 5\nshot " + shot_name + "\n" + (c.taps.empty() ? "" : "key Esc\nwait 3\nkey Esc\nwait 3"));
             expect_files();
@@ -487,6 +489,7 @@ protected:
             point(10, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             for (auto [x, y] : c.taps) tap(x, y);
+            if (c.rest.first >= 0) point(c.rest.first, c.rest.second);
             expect_window_shows(shot_name, c.where);
             close_window();
             RunResult r = finish();
@@ -503,7 +506,8 @@ TEST_F(CloseButton, EndsTheMainMenuItsQuestionAndTheGameSelection) {
 }
 
 TEST_F(CloseButton, EndsAnEntryFieldAndTheSoldierActionsMenu) {
-    expect_close_ends({{"a quantity's entry field", {{464, 300}, {440, 170}, {410, 170}}},
+    // The pointer leaves the list, or the item under it would play.
+    expect_close_ends({{"a quantity's entry field", {{464, 300}, {440, 170}, {410, 170}}, {300, 420}},
                        {"the soldier actions menu", {{174, 300}, {340, 365}}}});
 }
 
