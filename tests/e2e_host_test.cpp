@@ -135,6 +135,11 @@ TEST_F(Host, TapsReachTheScreensAndTheCloseBox) {
     r = run({"/LOAD", "1"}, "wait 5\ntap 464 180\nwait 5\ntap 365 230\nwait 5\ntap 110 110\nwait 5");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing(EN));
+    // A tap that comes while the main screen is being shown, before its
+    // loop's first read.
+    r = run({"/LOAD", "1"}, "tap 464 180\nwait 5\ntap 275 230\nwait 5");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, closing(EN));
 }
 
 // --- the terminal ------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "savegame_test_util.h"
 
+#include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
@@ -401,6 +402,81 @@ TEST_F(AsNobody, SplitPairInADirectoryTheUserMayNotWriteKeepsTheNewContentsElsew
     EXPECT_EQ(read_file(kept), new_crafts);
     EXPECT_EQ(read_file(game / "CRAFT.DAT"), old_crafts);
     fs::remove(kept);
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+}
+
+// A run as root (sudo) in a game of another user's: the backup's folders
+// and files, and a file that did not exist before, are made for the owner
+// of the directory they are in, so that the owner's own runs can go on
+// saving afterwards.
+TEST_F(AsNobody, WhatARunAsRootMakesInTheGameBelongsToItsOwner) {
+    if (!root) GTEST_SKIP() << "not root: nothing here is made for another user";
+    ASSERT_TRUE(make_game(dir / "GAME_1", 31));
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        ASSERT_EQ(lchown(e.path().c_str(), nobody_uid, nobody_gid), 0);
+    own(dir, nobody_uid, nobody_gid, 0755);
+    set_backups_made(0);
+    ASSERT_EQ(change_soldiers(), SAVE_OK);  // as root: a backup, then the save
+    ASSERT_TRUE(fs::exists(dir / "KORBAK"));
+    ASSERT_EQ(dos_replace_file("NEW.CFG", "NEW.$$$", "x\r\n", 3), SAVE_OK);
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        struct stat st = stat_of(e.path());
+        EXPECT_EQ(st.st_uid, nobody_uid) << e.path();
+        EXPECT_EQ(st.st_gid, nobody_gid) << e.path();
+    }
+    // The owner's next run makes its own backup and saves.
+    forget_backups();
+    EXPECT_EQ(run_unprivileged([] {
+                  set_backups_made(0);
+                  int16_t saved = change_soldiers();
+                  if (saved != SAVE_OK) return (int)saved;
+                  return (int)dos_replace_file("NEW.CFG", "NEW.$$$", "y\r\n", 3);
+              }),
+              SAVE_OK);
+    EXPECT_EQ(read_file(dir / "NEW.CFG"), (Bytes{'y', '\r', '\n'}));
+}
+
+// The same split as root in the game of another user's: the file left with
+// the new contents is the owner's to read.
+TEST_F(AsNobody, SplitPairSavedAsRootKeepsTheNewContentsForTheOwner) {
+    if (!root) GTEST_SKIP() << "not root: nothing here is made for another user";
+    const fs::path game = dir / "GAME_2";
+    ASSERT_TRUE(make_game(game, 24));
+    for (const char* f : {"BASE.DAT", "CRAFT.DAT"}) own(game / f, nobody_uid, nobody_gid, 0600);
+    own(game, nobody_uid, nobody_gid, 0755);
+    // A second name makes CRAFT.DAT rewritten in place, with no temporary
+    // file of its own to keep.
+    fs::create_hard_link(game / "CRAFT.DAT", dir / "crafts.copy");
+    ASSERT_EQ(load_crafts("GAME_2\\"), 0);
+    ASSERT_EQ(load_bases("GAME_2\\"), 0);
+    set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
+    // CRAFT.DAT's rewrite fails (and goes back), and BASE.DAT's old bytes
+    // cannot be put back: their temporary file cannot be made.
+    dos_inject_failure(DOS_FAIL_WRITE, 2);
+    dos_inject_failure(DOS_FAIL_CREATE, 2);
+    PairSave report;
+    ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
+    ASSERT_NE(report.kept[1][0], 0);
+    struct stat st = stat_of(report.kept[1]);
+    EXPECT_EQ(st.st_uid, nobody_uid) << report.kept[1];
+    EXPECT_EQ(st.st_gid, nobody_gid) << report.kept[1];
+    fs::remove(report.kept[1]);
+}
+
+// A temporary file left over from an earlier run (of the directory's owner)
+// in a directory the user may not write is no reason to fail: the file is
+// rewritten in place, and the left-over stays.
+TEST_F(AsNobody, LeftOverTemporaryFileInADirectoryTheUserMayNotWrite) {
+    const fs::path game = dir / "GAME_1";
+    const Bytes original = varied_bytes(400, 12);
+    write_file(game / "SOLDIER.DAT", original);
+    write_file(game / "SOLDIER.$$$", varied_bytes(10, 13));
+    own(game / "SOLDIER.DAT", nobody_uid, nobody_gid, 0644);
+    own(game, 0, 0, 0755);
+    if (!root) { ASSERT_EQ(chmod(game.c_str(), 0555), 0); }
+    EXPECT_EQ(run_unprivileged(change_soldiers), SAVE_OK);
+    EXPECT_EQ(read_file(game / "SOLDIER.DAT"), flipped(original));
+    EXPECT_EQ(read_file(game / "SOLDIER.$$$"), varied_bytes(10, 13));
     ASSERT_EQ(chmod(game.c_str(), 0755), 0);
 }
 

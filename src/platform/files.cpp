@@ -119,6 +119,23 @@ int sync_parent_directory(const std::string& host) {
     return failed;
 }
 
+// What root (a run under sudo) makes anew in a directory belongs to that
+// directory's owner and group, as the game's own files there do: otherwise
+// the owner's own runs could no longer write into it or replace it. Other
+// users make their files as their own. fd is the new file's, or -1 for a
+// new directory at host.
+void give_to_directory_owner(int fd, const std::string& host) {
+    if (geteuid() != 0) return;
+    struct stat dir;
+    if (stat(directory_of(host).c_str(), &dir) != 0) return;
+    struct stat made;
+    if ((fd >= 0 ? fstat(fd, &made) : lstat(host.c_str(), &made)) != 0) return;
+    if (made.st_uid == dir.st_uid && made.st_gid == dir.st_gid) return;
+    // A file system without owners (a FAT disk) is no reason to fail.
+    int changed = fd >= 0 ? fchown(fd, dir.st_uid, dir.st_gid) : lchown(host.c_str(), dir.st_uid, dir.st_gid);
+    (void)changed;
+}
+
 }  // namespace
 
 DosFile* dos_open(const char* path, const char* mode) {
@@ -127,8 +144,10 @@ DosFile* dos_open(const char* path, const char* mode) {
     std::string host = resolve(path);
     struct stat st;
     if (!writing && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    bool is_new = writing && lstat(host.c_str(), &st) != 0;
     FILE* f = fopen(host.c_str(), mode);
     if (!f) return nullptr;
+    if (is_new) give_to_directory_owner(fileno(f), host);
     DosFile* file = new DosFile{f, 0};
     return file;
 }
@@ -245,6 +264,7 @@ int dos_make_dir(const char* path) {
     if (should_fail(DOS_FAIL_MAKE_DIR)) return 1;
     std::string host = resolve(path);
     if (mkdir(host.c_str(), 0777) != 0) return 1;
+    give_to_directory_owner(-1, host);
     sync_parent_directory(host);
     return 0;
 }
@@ -436,7 +456,7 @@ int create_temp(const char* temp, unsigned mode) {
     }
     int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
     if (fd < 0 && errno == EEXIST) {
-        unlink(temp);
+        if (unlink(temp) != 0) return -1;  // errno tells why: a directory the user may not write
         fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
     }
     return fd;
@@ -471,6 +491,7 @@ int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
         mode_t mask = umask(0);
         umask(mask);
         fchmod(fd, 0666 & ~mask);
+        give_to_directory_owner(fd, r->temp);
     }
     if (close_file(fd) != 0) ok = false;
     if (!ok) {
@@ -583,12 +604,25 @@ int dos_undo_replace(DosReplacement* r) {
     return result;
 }
 
+namespace {
+
+// The new contents kept by root for a file of another user's are that
+// user's to read.
+void give_to_file_owner(int fd, const DosReplacement* r) {
+    if (geteuid() != 0 || !r->existed) return;
+    int changed = fchown(fd, r->uid, r->gid);
+    (void)changed;
+}
+
+}  // namespace
+
 int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
     std::string kept;
     if (!r->temp_left) {
         int fd = create_temp(r->temp, 0600);
         if (fd >= 0) {
             r->temp_left = 1;
+            give_to_file_owner(fd, r);
             bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd) == 0;
             if (close_file(fd) != 0) ok = false;
             if (!ok) {
@@ -614,6 +648,7 @@ int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
             if (size) out[0] = 0;
             return 1;
         }
+        give_to_file_owner(fd, r);
         bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd) == 0;
         if (close_file(fd) != 0) ok = false;
         if (!ok) {

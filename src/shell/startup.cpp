@@ -410,7 +410,10 @@ int start_in_text_mode(int argc, char** argv) {
     set_palette16(title_palette);
 
     scan_slots();
-    MouseState m = read_mouse();
+    // One poll for a key or the close button while the screen comes up. It
+    // looks at the mouse without taking it: a tap that came meanwhile is the
+    // next screen's.
+    MouseState m = peek_mouse();
     poll_events(&m.x, &m.y, &m.buttons);
     if (config_missing == 1) run_settings_screen();
     if (!current_save_dir[0]) {
