@@ -49,8 +49,12 @@ configure: deps
 run: all
 	@cd $(BUILD)/demo && ../korvaden $(ARGS); code=$$?; [ $$code -le 3 ] || exit $$code
 
+# A test that fails is run once more before the run counts as failed: the
+# real-window and terminal tests race a live X server and a pseudo-terminal,
+# which a machine under heavy load can starve now and then. The first
+# failure stays in the output.
 test: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: all
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done

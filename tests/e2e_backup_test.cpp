@@ -98,6 +98,47 @@ TEST_F(GameBackups, EditsThroughEveryEditorComeBackByteForByte) {
     expect_files();
 }
 
+TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
+    // Names in lower case, SOLDIER.DAT a link to a file kept elsewhere, no
+    // LIGLOB.DAT.
+    const fs::path game = dir / "GAME_1";
+    fs::remove(game / "LIGLOB.DAT");
+    for (const char* name : {"SAVEINFO.DAT", "BASE.DAT", "CRAFT.DAT"}) {
+        std::string lower = name;
+        for (char& c : lower) c = (char)tolower((unsigned char)c);
+        fs::rename(game / name, game / lower);
+    }
+    fs::create_directories(dir / "elsewhere");
+    fs::rename(game / "SOLDIER.DAT", dir / "elsewhere" / "SOLDIER.DAT");
+    fs::create_symlink("../elsewhere/SOLDIER.DAT", game / "soldier.dat");
+    auto state = [&] {
+        Files files;
+        for (const auto& e : fs::directory_iterator(game)) files[e.path().filename().string()] = read_bytes(e.path());
+        return files;
+    };
+    const std::string SOLDIER_EDIT = "click 174 300\nwait 3\nclick 259 172\nwait 2\nclick 440 365\nwait 3\n";
+    const Files original = state();
+
+    // Two runs of edits through the soldier, stores and base editors.
+    EXPECT_EQ(play(SOLDIER_EDIT + STORES + BASES).code, 1);
+    const Files first_run = state();
+    EXPECT_FALSE(first_run.at("soldier.dat") == original.at("soldier.dat"));
+    EXPECT_FALSE(first_run.at("base.dat") == original.at("base.dat"));
+    EXPECT_EQ(play(SOLDIER_EDIT + BASES).code, 1);
+    ASSERT_EQ(backup_names().size(), 2u);
+    EXPECT_EQ(files_in(backups() / backup_names()[0]).size(), 4u);
+
+    // The older backup, then the newer one: each time the game as it was,
+    // under its own names, the link still a link.
+    for (const auto& [number, expected] : {std::pair{"2", &original}, std::pair{"2", &first_run}}) {
+        RunResult r = run({"--restore", "1"}, "", std::string(number) + "\n");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(state() == *expected);
+        EXPECT_TRUE(fs::is_symlink(game / "soldier.dat"));
+        EXPECT_FALSE(fs::exists(game / "LIGLOB.DAT"));
+    }
+}
+
 TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
     write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
     const std::string away = "move 5 440\nwait 2\n";

@@ -218,6 +218,7 @@ protected:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
+        geometry.clear();
         window_id = xdotool("search --sync --onlyvisible --name '^KORVADEN$'");
         if (size_t nl = window_id.find('\n'); nl != std::string::npos) window_id.resize(nl);
         ASSERT_FALSE(window_id.empty()) << "no window on " << display << " within 10 seconds; "
@@ -259,9 +260,17 @@ protected:
         return out;
     }
 
+    // The window's place and size as xdotool tells them, asked again only
+    // after the test resized it.
+    std::string geometry;
+    const std::string& window_geometry(bool ask = false) {
+        if (ask || geometry.empty()) geometry = xdotool("getwindowgeometry --shell " + window_id);
+        return geometry;
+    }
+
     // The window's size in pixels.
-    std::pair<int, int> window_size() {
-        std::string g = xdotool("getwindowgeometry --shell " + window_id);
+    std::pair<int, int> window_size(bool ask = false) {
+        const std::string& g = window_geometry(ask);
         return {shell_value(g, "WIDTH"), shell_value(g, "HEIGHT")};
     }
 
@@ -275,7 +284,6 @@ protected:
     void pointer_to(int x, int y, bool click = false) {
         xdotool("mousemove --window " + window_id + " " + std::to_string(x) + " " + std::to_string(y) +
                 (click ? " click 1" : ""));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
     // The pointer to the middle of screen pixel (x, y), and a click there
@@ -326,7 +334,7 @@ protected:
     // What the screen shows where the window lies (the window alone would
     // come through its own colour map, not as the screen shows it).
     Picture capture(const std::string& name) {
-        std::string g = xdotool("getwindowgeometry --shell " + window_id);
+        const std::string& g = window_geometry();
         auto value = [&g](const char* name) { return std::to_string(shell_value(g, name)); };
         fs::path file = dir / (name + ".ppm");
         std::string line = "DISPLAY=" + display + " timeout 10 xwd -silent -root | xwdtopnm 2>/dev/null | pamcut -left " +
@@ -386,7 +394,7 @@ protected:
     void resize(int w, int h) {
         xdotool("windowsize " + window_id + " " + std::to_string(w) + " " + std::to_string(h));
         auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (window_size() != std::make_pair(w, h) && Clock::now() < deadline) {
+        while (window_size(true) != std::make_pair(w, h) && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_EQ(window_size(), std::make_pair(w, h));
@@ -394,13 +402,11 @@ protected:
 };
 
 // One tap on the main menu's stores button opens the editor; one tap on a
-// "+" adds exactly 1, three taps add 3, a tap on "-" takes 1, keys
-// typed into a quantity's field each count once, and the base name takes
-// letters beyond ASCII as the game stores them; the save button writes
-// the base file. Then the soldier editor: one tap on a "+" adds 1 to the
-// first soldier's attribute, and its save button writes; the close button
-// ends the program there.
-TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
+// "+" adds exactly 1, three taps add 3, a tap on "-" takes 1, keys typed
+// into a quantity's field each count once, and the base name takes letters
+// beyond ASCII as the game stores them; the save button writes the base
+// file, and the close button ends the program in the main menu.
+TEST_F(RealWindow, InTheStoresEditorEachTapAndKeyActsOnce) {
     start();
     point(10, 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -423,10 +429,6 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     EXPECT_TRUE(wait_for_change(before, 5));
     fs::remove(dir / "keys.ppm");
     tap(440, 365);  // save
-    tap(174, 300);  // the soldier editor
-    tap(at::LEFT_PLUS, at::row_y(1));  // 30 + 12 -> 43, the improvement folded in
-    point(at::SAVE_X, at::BOTTOM_Y, true);
-    wait_for_file(game_file(1, "SOLDIER.DAT"), soldiers);
     close_window();
     RunResult r = finish();
     EXPECT_EQ(r.code, 1) << r.err;
@@ -438,10 +440,27 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
     put_word(expected, quantity_at(0, 6), 1234);
     memset(&expected[0], 0, 15);
     memcpy(&expected[0], "Ca\xA4\xA2n \xA5u", 8);  // in code page 437
+    expect_files({{"GAME_1/BASE.DAT", expected}});
+}
+
+// The soldier editor opens with a tap; one tap on a "+" adds 1 to the first
+// soldier's attribute, its save button writes, and the close button ends
+// the program in the editor.
+TEST_F(RealWindow, InTheSoldierEditorATapActsOnce) {
+    start();
+    point(10, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tap(174, 300);  // the soldier editor
+    tap(at::LEFT_PLUS, at::row_y(1));  // 30 + 12 -> 43, the improvement folded in
+    point(at::SAVE_X, at::BOTTOM_Y, true);
+    wait_for_file(game_file(1, "SOLDIER.DAT"), soldiers);
+    close_window();
+    RunResult r = finish();
+    EXPECT_EQ(r.code, 1) << r.err;
     Bytes edited = soldiers;
     edited[42] = 43;
     edited[53] = 0;
-    expect_files({{"GAME_1/BASE.DAT", expected}, {"GAME_1/SOLDIER.DAT", edited}});
+    expect_files({{"GAME_1/SOLDIER.DAT", edited}});
 }
 
 // The close button ends the program with exit code 1 wherever it is
@@ -450,6 +469,7 @@ TEST_F(RealWindow, EachTapActsOnceAndTheSaveButtonWrites) {
 struct CloseCase {
     const char* where;
     std::vector<std::pair<int, int>> taps;  // from the main menu
+    std::pair<int, int> rest = {-1, -1};    // where the pointer goes then, if anywhere
 };
 
 class CloseButton : public RealWindow {
@@ -461,6 +481,7 @@ protected:
             // The same taps in the headless backend show where the window is.
             std::string script = "move 10 10\nwait 3\n";
             for (auto [x, y] : c.taps) script += "click " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3\n";
+            if (c.rest.first >= 0) script += "move " + std::to_string(c.rest.first) + " " + std::to_string(c.rest.second) + "\n";
             std::string shot_name = "closing-" + std::to_string(k);
             headless(script + "wait 5\nshot " + shot_name + "\n" + (c.taps.empty() ? "" : "key Esc\nwait 3\nkey Esc\nwait 3"));
             expect_files();
@@ -468,6 +489,7 @@ protected:
             point(10, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             for (auto [x, y] : c.taps) tap(x, y);
+            if (c.rest.first >= 0) point(c.rest.first, c.rest.second);
             expect_window_shows(shot_name, c.where);
             close_window();
             RunResult r = finish();
@@ -484,7 +506,8 @@ TEST_F(CloseButton, EndsTheMainMenuItsQuestionAndTheGameSelection) {
 }
 
 TEST_F(CloseButton, EndsAnEntryFieldAndTheSoldierActionsMenu) {
-    expect_close_ends({{"a quantity's entry field", {{464, 300}, {440, 170}, {410, 170}}},
+    // The pointer leaves the list, or the item under it would play.
+    expect_close_ends({{"a quantity's entry field", {{464, 300}, {440, 170}, {410, 170}}, {300, 420}},
                        {"the soldier actions menu", {{174, 300}, {340, 365}}}});
 }
 
@@ -521,10 +544,10 @@ TEST_F(RealWindow, TheWindowShowsTheScreenScaledAtAnySize) {
     // pointer goes to the pixel's middle, which maps back to it.
     xdotool("key --delay 40 Right Right Down");
     expect_window_shows("nudged", "the pointer moved with the keys");
-    std::string where = xdotool("getmouselocation --shell"), geometry = xdotool("getwindowgeometry --shell " + window_id);
+    std::string where = xdotool("getmouselocation --shell");
     Placement p = placement();
-    EXPECT_EQ(p.screen_x(shell_value(where, "X") - shell_value(geometry, "X")), 460);
-    EXPECT_EQ(p.screen_y(shell_value(where, "Y") - shell_value(geometry, "Y")), 335);
+    EXPECT_EQ(p.screen_x(shell_value(where, "X") - shell_value(window_geometry(), "X")), 460);
+    EXPECT_EQ(p.screen_y(shell_value(where, "Y") - shell_value(window_geometry(), "Y")), 335);
     close_window();
     EXPECT_EQ(finish().code, 1);
 }

@@ -268,6 +268,42 @@ TEST_F(Backups, ABackupRemovedHalfWayIsNoLongerListed) {
     EXPECT_EQ(backups_in(slot_backups).size(), 20u);
 }
 
+TEST_F(Backups, EveryStepOfASaveThatPrunesLeavesOnlyWholeBackups) {
+    // Twenty whole backups; a save makes a new one and prunes the oldest,
+    // with each of its steps failing in turn.
+    std::vector<std::string> old;
+    for (int i = 0; i < 20; i++) old.push_back("19970102-0000" + std::to_string(10 + i));
+    for (int step = 1;; step++) {
+        SCOPED_TRACE(step);
+        fs::remove_all("KORBAK");
+        for (const std::string& name : old)
+            for (const auto& [file, bytes] : original) write_file(slot_backups / name / file, bytes);
+        for (const auto& [file, bytes] : original) write_file(game / file, bytes);
+        forget_backups();
+        ASSERT_EQ(change_soldiers("GAME_3\\"), 0);
+        const int steps[] = {step};
+        dos_inject_failure_steps(steps, 1);
+        int16_t result = save_soldiers("GAME_3\\");
+        int passed = dos_failure_steps_passed();
+        dos_clear_failures();
+        // Whatever is listed is whole: the twenty old ones and the new one.
+        char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+        int16_t count = list_backups("GAME_3\\", names, BACKUPS_LISTED);
+        bool made = false;
+        for (int i = 0; i < count; i++) {
+            made = made || names[i] == now;
+            EXPECT_EQ(differences(files_of(slot_backups / names[i]), original), "") << names[i];
+        }
+        if (result == SAVE_NO_BACKUP) {
+            EXPECT_EQ(differences(files_of(game), original), "");
+        } else {
+            EXPECT_TRUE(made) << "saved without a backup";
+        }
+        EXPECT_LE(count, made ? 21 : 20);
+        if (passed < step) break;
+    }
+}
+
 TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
     struct Fault {
         const char* what;
@@ -473,6 +509,45 @@ TEST_F(Backups, NothingIsBackedUpOrPutBackFromAnEmptySlot) {
     EXPECT_EQ(std::string(where), "KORBAK\\GAME_3\\19970101-000001");
     EXPECT_EQ(differences(files_of(game), original), "");
     EXPECT_EQ(backups_in(slot_backups), (std::vector<std::string>{"19970101-000000", "19970101-000001"}));
+}
+
+TEST_F(Backups, EveryStepOfARestoreAmongTwentyLeavesOnlyWholeBackups) {
+    // Twenty backups, the oldest chosen; each step of the restore fails in
+    // turn. The chosen backup stays until the restore is done, nothing but
+    // whole backups is listed, and a restore that changed nothing costs no
+    // backup.
+    const std::string chosen = "19970102-000010";
+    const Files chosen_files = {{"SOLDIER.DAT", varied_bytes(680, 9)}, {"BASE.DAT", varied_bytes(300, 10)}};
+    for (int step = 1;; step++) {
+        SCOPED_TRACE(step);
+        fs::remove_all("KORBAK");
+        for (int i = 0; i < 20; i++) {
+            std::string name = "19970102-0000" + std::to_string(10 + i);
+            for (const auto& [file, bytes] : i == 0 ? chosen_files : original) write_file(slot_backups / name / file, bytes);
+        }
+        for (const auto& [file, bytes] : original) write_file(game / file, bytes);
+        const std::vector<std::string> before = backups_in(slot_backups);
+        const int steps[] = {step};
+        dos_inject_failure_steps(steps, 1);
+        char where[BACKUP_PATH_SIZE];
+        int16_t result = restore_backup("GAME_3\\", chosen.c_str(), where);
+        int passed = dos_failure_steps_passed();
+        dos_clear_failures();
+        char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+        int16_t count = list_backups("GAME_3\\", names, BACKUPS_LISTED);
+        for (int i = 0; i < count; i++)
+            EXPECT_EQ(differences(files_of(slot_backups / names[i]), names[i] == chosen ? chosen_files : original), "")
+                << names[i];
+        if (result != RESTORE_DONE) {
+            EXPECT_TRUE(fs::exists(slot_backups / chosen / "SOLDIER.DAT"));
+        }
+        if (result == RESTORE_NOT_WRITTEN || result == RESTORE_UNREADABLE || result == RESTORE_NO_BACKUP) {
+            EXPECT_EQ(differences(files_of(game), original), "");
+            EXPECT_LE(count, 21);  // at most a copy whose removal failed
+            for (const std::string& name : before) EXPECT_TRUE(fs::exists(slot_backups / name)) << name;
+        }
+        if (passed < step) break;
+    }
 }
 
 TEST_F(Backups, BackupNamesReadAsTimes) {
