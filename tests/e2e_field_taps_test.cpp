@@ -30,6 +30,7 @@ TEST_F(FieldTaps, TapOnTheCloseBoxEndsTheProgramFromEveryField) {
         {"funds", "click 319 180\nwait 3\n"},
         {"soldier name", "click 174 300\nwait 3\nclick 200 143\nwait 3\n"},
         {"base name", "click 319 300\nwait 3\nclick 200 143\nwait 3\n"},
+        {"soldier value", "click 174 300\nwait 3\nclick 229 172\nwait 3\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);

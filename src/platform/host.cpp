@@ -155,6 +155,11 @@ void mouse_driver_peek(int16_t* x, int16_t* y, uint16_t* buttons) {
     *buttons = (uint16_t)(host_mouse.buttons | unread_press | read_took_press);
 }
 
+void mouse_driver_give_back(void) {
+    if (read_took_press && !host_mouse.buttons) unread_press = 1;
+    read_took_press = 0;
+}
+
 void mouse_driver_limit_x(int16_t min_x, int16_t max_x) {
     if (min_x > max_x) {
         int16_t t = min_x; min_x = max_x; max_x = t;

@@ -64,6 +64,9 @@ void mouse_driver_read(int16_t* x, int16_t* y, uint16_t* buttons);
 // the same pass of a loop (the close box's) sees the tap the loop's own
 // read saw, and leaves one that came in since for the loop's next read.
 void mouse_driver_peek(int16_t* x, int16_t* y, uint16_t* buttons);
+// A tap that the last read took, already released, shows in the next read
+// again: for a loop that saw it only to end and leave it to its caller.
+void mouse_driver_give_back(void);
 void mouse_driver_limit_x(int16_t min_x, int16_t max_x);
 void mouse_driver_limit_y(int16_t min_y, int16_t max_y);
 void mouse_driver_move(int16_t x, int16_t y);

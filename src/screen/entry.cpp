@@ -204,6 +204,8 @@ int16_t run_field_passes(Field* f) {
         }
         if (m.buttons && !inside_rect({f->x1, f->y1, f->x2, f->y2}, m.x, m.y)) {
             if (f->member.kind == TEXT_VALUE) erase_cursor(f);
+            // The press is the caller's to act on, a tap as a held click.
+            give_back_tap();
             return FIELD_CLICK_OUTSIDE;
         }
         if (!key_waiting()) continue;

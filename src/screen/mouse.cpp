@@ -87,6 +87,10 @@ MouseState peek_mouse(void) {
     return m;
 }
 
+void give_back_tap(void) {
+    mouse_driver_give_back();
+}
+
 void limit_pointer_x(int16_t min_x, int16_t max_x) {
     mouse_driver_limit_x(min_x, max_x);
 }

@@ -25,6 +25,9 @@ void hide_pointer(void);
 MouseState read_mouse(void);
 // Looks at the mouse without taking a tap (see mouse_driver_peek).
 MouseState peek_mouse(void);
+// The tap the last read took is the next read's too (see
+// mouse_driver_give_back).
+void give_back_tap(void);
 void limit_pointer_x(int16_t min_x, int16_t max_x);
 void limit_pointer_y(int16_t min_y, int16_t max_y);
 void move_pointer(int16_t x, int16_t y);
