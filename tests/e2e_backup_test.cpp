@@ -27,13 +27,7 @@ class GameBackups : public HandMadeGame {
 protected:
     void SetUp() override {
         HandMadeGame::SetUp();
-        // Three soldiers with names, so that the soldier editor opens.
-        Bytes soldiers = read_bytes(game_file(1, "SOLDIER.DAT"));
-        for (int k = 0; k < 3; k++) {
-            std::string name = "Soldier " + std::to_string(k + 1);
-            memcpy(&soldiers.at(68 * k + 16), name.c_str(), name.size() + 1);
-        }
-        write_bytes(game_file(1, "SOLDIER.DAT"), soldiers);
+        name_soldiers();
         snapshot();
     }
 

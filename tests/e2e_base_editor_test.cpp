@@ -19,16 +19,6 @@ enum { BLACK = 0, FACE = 7, WHITE = 15, EMPTY = 255, HANGAR = 16 };
 enum { RECORD = 292, GRID = 22, DAYS = 58, RIGHT = 94, LEFT = 95, BASES = 8 };
 enum { CRAFT_RECORD = 104, CRAFTS = 50 };
 
-// Varied bytes: every position gets a value of its own.
-Bytes varied(size_t n, uint32_t seed) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; i++) {
-        seed = seed * 1103515245u + 12345u;
-        b[i] = (uint8_t)(seed >> 16);
-    }
-    return b;
-}
-
 struct Base {
     std::string name;
     std::vector<std::pair<int, int>> cells;  // (cell, kind)
@@ -57,7 +47,7 @@ void put_base(Bytes& file, int index, const Base& base) {
 // The first game: three bases; record 3 is unused, record 5 has a name that
 // never counts.
 Bytes first_bases() {
-    Bytes b = varied(BASES * RECORD + 6, 7);  // 6 bytes past the records go back as well
+    Bytes b = noise_bytes(BASES * RECORD + 6, 7);  // 6 bytes past the records go back as well
     put_base(b, 0,
              {"Nordhaven",
               {{0, 0}, {1, 1}, {2, 3}, {7, 2}, {14, 16}, {15, 17}, {20, 18}, {21, 19}, {9, 4}, {10, 5}, {25, 8}},
@@ -73,7 +63,7 @@ Bytes first_bases() {
 }
 
 Bytes first_crafts() {
-    Bytes b = varied(CRAFTS * CRAFT_RECORD, 11);
+    Bytes b = noise_bytes(CRAFTS * CRAFT_RECORD, 11);
     const int kinds[][2] = {{0, 7}, {3, 0}, {4, 200}, {5, 7}, {255, 9}, {2, 1}};
     for (int k = 0; k < CRAFTS; k++) {
         b[(size_t)k * CRAFT_RECORD] = (uint8_t)(k < 6 ? kinds[k][0] : 255);
@@ -161,7 +151,7 @@ void expect_bytes(const fs::path& path, const Bytes& expected) {
 class BaseEditor : public GameDir {
 protected:
     Bytes bases = first_bases(), crafts = first_crafts();
-    Bytes soldiers = varied(130 * 10, 3), liglob = varied(40, 5);
+    Bytes soldiers = noise_bytes(130 * 10, 3), liglob = noise_bytes(40, 5);
 
     void SetUp() override {
         GameDir::SetUp();
@@ -497,12 +487,12 @@ TEST_F(BaseEditor, MarkIsRevealedOneColumnEverySixFrames) {
 }
 
 TEST_F(BaseEditor, LayoutCopiedOnOneGamePastedOntoBaseTwoOfAnother) {
-    Bytes other = varied(BASES * RECORD, 99);
+    Bytes other = noise_bytes(BASES * RECORD, 99);
     put_base(other, 0, {"Kiruna", {{0, 0}}, {}, 3, 4});
     put_base(other, 1, {"Tromso", {{0, 0}}, {}, 5, 6});
     put_base(other, 2, {"Bodo", {{0, 0}, {1, 1}}, {{1, 9}}, 7, 8});
     other[3 * RECORD] = 0;
-    Bytes other_crafts = varied(CRAFTS * CRAFT_RECORD + 20, 98);
+    Bytes other_crafts = noise_bytes(CRAFTS * CRAFT_RECORD + 20, 98);
     add_game(2, "Second game", other, other_crafts);
     // Copy on game 1 and confirm on base 0 (its mark stays), open again
     // (the mark is there), choose game 2 (the marks go), paste on base 3.

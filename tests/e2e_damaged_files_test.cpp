@@ -12,13 +12,7 @@ using namespace e2e;
 namespace {
 
 Bytes noise(size_t length, unsigned seed) {
-    Bytes b(length);
-    uint32_t s = seed * 2654435761u + 1;
-    for (uint8_t& c : b) {
-        s = s * 1103515245u + 12345u;
-        c = (uint8_t)(s >> 16);
-    }
-    return b;
+    return noise_bytes(length, seed * 2654435761u + 1);
 }
 
 // Some bytes of the file changed, its length kept.

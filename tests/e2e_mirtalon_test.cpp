@@ -27,15 +27,6 @@ std::string listing(const Tree& t) {
     return out;
 }
 
-Bytes pattern(size_t size, uint32_t seed) {
-    Bytes b(size);
-    for (size_t i = 0; i < size; i++) {
-        seed = seed * 1103515245u + 12345u;
-        b[i] = (uint8_t)(seed >> 16);
-    }
-    return b;
-}
-
 std::string install_text(const std::string& file) {
     std::string t = "\n" + message(file, 343) + "\n" + message(file, 344) + "\n\n";
     for (int k = 345; k <= 348; k++) t += message(file, k) + "\n";
@@ -62,8 +53,8 @@ std::string line(const std::string& file, int k, Args... args) {
 
 class Mirtalon : public GameDir {
 protected:
-    Bytes geoscape = pattern(40000, 1);
-    Bytes tactical = pattern(35000, 2);
+    Bytes geoscape = noise_bytes(40000, 1);
+    Bytes tactical = noise_bytes(35000, 2);
     Bytes geoscape_launcher = read_bytes(data_dir / "GEOSCAPE.EXE");
     Bytes tactical_launcher = read_bytes(data_dir / "TACTICAL.EXE");
     std::string ufoexe = "UFOEXE", ufo2exe = "UFO2EXE";
@@ -88,9 +79,9 @@ protected:
         fs::create_directories(dir / ufoexe);
         fs::create_directories(dir / ufo2exe);
         write_bytes(dir / ufoexe / name("GEOSCAPE.EXE"), geoscape);
-        write_bytes(dir / ufoexe / name("GEODATA.DAT"), pattern(300, 3));
+        write_bytes(dir / ufoexe / name("GEODATA.DAT"), noise_bytes(300, 3));
         write_bytes(dir / ufo2exe / name("TACTICAL.EXE"), tactical);
-        write_bytes(dir / ufo2exe / name("MAPS.DAT"), pattern(200, 4));
+        write_bytes(dir / ufo2exe / name("MAPS.DAT"), noise_bytes(200, 4));
     }
 
     // The files as Mirtalon leaves them when it is installed.
@@ -195,7 +186,7 @@ TEST_F(Mirtalon, UpTo32767BytesTheGeoscapeIsTheLauncher) {
     Tree t = installed_tree();
     for (size_t size : {32767u, 32768u}) {
         SCOPED_TRACE(size);
-        t[ufoexe + "/GEOSCAPE.EXE"] = pattern(size, 5);
+        t[ufoexe + "/GEOSCAPE.EXE"] = noise_bytes(size, 5);
         lay_out(t);
         RunResult r = run({"/MIRTALON"}, "", "n");
         EXPECT_EQ(r.code, 0);
@@ -217,7 +208,7 @@ TEST_F(Mirtalon, ALauncherMissingFromTheArchivePutsEverythingBack) {
         {"no TACTICAL.EXE", "TACTICAL.EXE", {}, "TACTICAL.EXE"},
         {"no GEOSCAPE.EXE", "GEOSCAPE.EXE", {}, "GEOSCAPE.EXE"},
         // It would not be told from the game's own program afterwards.
-        {"a GEOSCAPE.EXE too long for a launcher", "", {"GEOSCAPE.EXE", pattern(32768, 6)}, "GEOSCAPE.EXE"},
+        {"a GEOSCAPE.EXE too long for a launcher", "", {"GEOSCAPE.EXE", noise_bytes(32768, 6)}, "GEOSCAPE.EXE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,14 +231,14 @@ TEST_F(Mirtalon, RefusesWhatWouldLoseAGameExecutable) {
     };
     Tree stale_geoscap = game, stale_tactic = game, no_tactical = game, no_geoscap = installed,
          no_tactic = installed, new_tactical = installed;
-    stale_geoscap["UFOEXE/GEOSCAP.EXE"] = pattern(100, 7);
-    stale_tactic["UFO2EXE/TACTIC.EXE"] = pattern(100, 8);
+    stale_geoscap["UFOEXE/GEOSCAP.EXE"] = noise_bytes(100, 7);
+    stale_tactic["UFO2EXE/TACTIC.EXE"] = noise_bytes(100, 8);
     no_tactical.erase("UFO2EXE/TACTICAL.EXE");
     no_geoscap.erase("UFOEXE/GEOSCAP.EXE");
     no_tactic.erase("UFO2EXE/TACTIC.EXE");
     // The game's TACTICAL.EXE put back by a reinstall while Mirtalon was
     // installed: it is larger than a launcher can be, so it is the game's own.
-    new_tactical["UFO2EXE/TACTICAL.EXE"] = pattern(50000, 9);
+    new_tactical["UFO2EXE/TACTICAL.EXE"] = noise_bytes(50000, 9);
     const Case cases[] = {
         {"a GEOSCAP.EXE before the install", stale_geoscap,
          install_text(EN) + line(EN, 445, "UFOEXE\\GEOSCAP.EXE")},

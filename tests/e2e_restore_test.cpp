@@ -12,13 +12,7 @@ const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CR
 using Files = std::map<std::string, Bytes>;
 
 Bytes varied(size_t n, unsigned seed) {
-    Bytes b(n);
-    uint32_t state = seed * 2654435761u + 1;
-    for (auto& c : b) {
-        state = state * 1103515245u + 12345u;
-        c = (uint8_t)(state >> 16);
-    }
-    return b;
+    return noise_bytes(n, seed * 2654435761u + 1);
 }
 
 // A set of game files: SAVEINFO.DAT with the name at offset 2, the others

@@ -11,23 +11,6 @@ namespace e2e {
 
 enum { RECORD = 292, RECORDS = 8, STORES_AT = 96 };
 
-// A small generator of the test's own, so that the bytes do not depend on
-// the program's tools.
-struct Noise {
-    uint32_t state;
-    uint8_t next() {
-        state = state * 1103515245u + 12345u;
-        return (uint8_t)(state >> 16);
-    }
-};
-
-inline Bytes noise_bytes(size_t size, uint32_t seed) {
-    Noise n{seed};
-    Bytes b(size);
-    for (uint8_t& c : b) c = n.next();
-    return b;
-}
-
 inline int16_t word_at(const Bytes& b, size_t at) {
     return (int16_t)(uint16_t)(b.at(at) | b.at(at + 1) << 8);
 }
@@ -123,6 +106,17 @@ protected:
         write_bytes(game_file(slot, "LIGLOB.DAT"), with_funds(noise_bytes(137, seed + 1), 123456));
         write_bytes(game_file(slot, "SOLDIER.DAT"), noise_bytes(3 * 68 + 5, seed + 2));
         write_bytes(game_file(slot, "CRAFT.DAT"), noise_bytes(1000, seed + 3));
+    }
+
+    // Names for the first three soldiers of slot 1, so that the soldier
+    // editor opens on the game.
+    void name_soldiers() {
+        Bytes file = read_bytes(game_file(1, "SOLDIER.DAT"));
+        for (int k = 0; k < 3; k++) {
+            std::string name = "Soldier " + std::to_string(k + 1);
+            memcpy(&file.at(68 * k + 16), name.c_str(), name.size() + 1);
+        }
+        write_bytes(game_file(1, "SOLDIER.DAT"), file);
     }
 
     void snapshot() {

@@ -387,6 +387,23 @@ inline void expect_message_box(const Shot& s, const std::string& text) {
     EXPECT_GE(right, std::min(437, start + first - 5)) << text;
 }
 
+// A small generator of the tests' own, so that the bytes of a fixture do
+// not depend on the program's tools: varied bytes, every position its own.
+struct Noise {
+    uint32_t state;
+    uint8_t next() {
+        state = state * 1103515245u + 12345u;
+        return (uint8_t)(state >> 16);
+    }
+};
+
+inline Bytes noise_bytes(size_t size, uint32_t seed) {
+    Noise n{seed};
+    Bytes b(size);
+    for (uint8_t& c : b) c = n.next();
+    return b;
+}
+
 inline std::string config_text(const std::string& message_file) {
     return "FICHERO_MENSAJES = \"" + message_file +
            "\"\r\nMAX_SOLDIER_VALUE = 200\r\nMAX_SOLDIER_CHANGING_VALUE = 170\r\nRANDOM_RANGE = 20\r\n";

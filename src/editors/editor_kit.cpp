@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
@@ -158,8 +157,6 @@ int16_t report_save(int16_t result, const char* file_name) {
         case SAVE_OK:
             break;
         case SAVE_NO_BACKUP:
-            show_backup_failure(current_save_dir);
-            break;
         case SAVE_READ_ONLY:
         case SAVE_UNCONFIRMED:
         case SAVE_DAMAGED: {
