@@ -13,6 +13,7 @@
 #include "editors/editor_kit.h"
 #include "editors/run_state.h"
 #include "resources/base_table.h"
+#include "runtime/catalogue.h"
 #include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
@@ -21,11 +22,10 @@
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 

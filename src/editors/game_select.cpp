@@ -9,15 +9,15 @@
 #include "editors/run_state.h"
 #include "platform/platform.h"
 #include "resources/items.h"
+#include "runtime/catalogue.h"
+#include "runtime/shutdown.h"
 #include "savegame/slots.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
-#include "shell/shutdown.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include "editors/soldier_actions.h"
 #include "editors/soldier_list.h"
 #include "resources/items.h"
+#include "runtime/catalogue.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "savegame/soldiers.h"
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 

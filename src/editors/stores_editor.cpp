@@ -10,16 +10,16 @@
 #include "editors/editor_kit.h"
 #include "editors/run_state.h"
 #include "resources/items.h"
+#include "runtime/catalogue.h"
 #include "savegame/bases.h"
 #include "savegame/slots.h"
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/video.h"
-#include "shell/events.h"
 
 const char close_box_text[2] = {(char)0xBA, 0};
 

@@ -8,14 +8,14 @@
 #include "editors/game_select.h"
 #include "editors/soldier_editor.h"
 #include "editors/stores_editor.h"
+#include "runtime/catalogue.h"
 #include "savegame/slots.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 
@@ -140,4 +140,31 @@ void show_about_box(void) {
     BoxButton ok = ok_box_button(message_text(MSG_OK));
     wait_for_box_button(&ok, 1);
     restore_main_screen(100, 100, 539, 379);
+}
+
+void redraw_main_screen(void) {
+    draw_label(close_box_text, 103, 103, 119, 119);
+    format_date(date_text);
+    format_time(time_text);
+    draw_label(current_game_name, 0, 0, 300, 27);
+    draw_label(time_text, 529, 0, 639, 27);
+    draw_date_box();
+    draw_status_line();
+    hide_pointer();
+    clip_y2 = (int16_t)(screen_height + 338);
+    copy_block_aligned(0, 500, 0, 100, 640, 290);
+    clip_y2 = (int16_t)(screen_height - 1);
+    show_pointer();
+}
+
+void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    clip_x1 = x1;
+    clip_y1 = y1;
+    clip_x2 = x2;
+    clip_y2 = y2;
+    redraw_main_screen();
+    clip_x1 = 0;
+    clip_y1 = 0;
+    clip_x2 = (int16_t)(screen_width - 1);
+    clip_y2 = (int16_t)(screen_height - 1);
 }
