@@ -30,11 +30,9 @@
 #include <string>
 #include <vector>
 
-#include <limits.h>
-#include <unistd.h>
-
 #include "platform/host.h"
 #include "platform/keys.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -142,7 +140,7 @@ void advance_frame(void) {
 }
 
 int script_open_display(void) {
-    const char* env = getenv("KORVADEN_VIDEO");
+    const char* env = os_getenv("KORVADEN_VIDEO");
     return env && strcmp(env, "fail") == 0 ? 1 : 0;
 }
 
@@ -239,13 +237,6 @@ bool parse_int(const std::string& s, int* v) {
     if (*end || n < -32768 || n > 2000000) return false;
     *v = (int)n;
     return true;
-}
-
-std::string absolute_path(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
 }
 
 bool valid_utf8(const std::string& text) {
@@ -355,7 +346,7 @@ bool parse_line(std::string text, Action* act, const char** why) {
         if (words.size() != 1)
             *why = "shot takes one file name";
         else
-            act->text = absolute_path(words[0]);
+            act->text = os_absolute_path(words[0]);
     } else {
         *why = "no such action (move, click, tap, press, release, key, type, ctrl, wait, shot, close)";
     }
@@ -378,12 +369,12 @@ void use_headless_backend(void) {
 int load_script(const char* path) {
     scripted = true;
     script_name = path;
-    const char* clock = getenv("KORVADEN_CLOCK");
+    const char* clock = os_getenv("KORVADEN_CLOCK");
     if (parse_clock(clock && *clock ? clock : default_clock) != 0) {
         fprintf(stderr, "korvaden: KORVADEN_CLOCK must read YYYY-MM-DD HH:MM:SS, not \"%s\"\n", clock);
         return 1;
     }
-    if (const char* limit = getenv("KORVADEN_FRAME_LIMIT")) {
+    if (const char* limit = os_getenv("KORVADEN_FRAME_LIMIT")) {
         int n;
         if (!parse_int(limit, &n) || n < 1) {
             fprintf(stderr, "korvaden: KORVADEN_FRAME_LIMIT must be a number of frames\n");
@@ -391,7 +382,7 @@ int load_script(const char* path) {
         }
         frame_limit = (uint32_t)n;
     }
-    FILE* f = fopen(path, "rb");
+    FILE* f = os_fopen(path, "rb");
     if (!f) {
         fprintf(stderr, "korvaden: cannot read the script %s\n", path);
         return 1;

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/host.h"
+#include "platform/os.h"
 #include "platform/keys.h"
 #include "platform/sdl_keys.h"
 
@@ -222,7 +223,7 @@ void handle_event(const SDL_Event& ev) {
 bool driver_has_a_screen(const char* driver) {
     if (!driver) return false;
     if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0) return true;
-    const char* named = getenv("SDL_VIDEODRIVER");
+    const char* named = os_getenv("SDL_VIDEODRIVER");
     if (!named) return false;
     size_t length = strlen(driver);
     for (const char* p = named; *p;) {
@@ -358,7 +359,7 @@ void sdl_pointer_moved(int x, int y) {
 void sdl_clock(int* dow, int* day, int* month, int* year, int* h, int* m, int* s) {
     time_t now = time(nullptr);
     struct tm t;
-    localtime_r(&now, &t);
+    os_localtime(now, &t);
     *dow = t.tm_wday;
     *day = t.tm_mday;
     *month = t.tm_mon + 1;

@@ -1,4 +1,5 @@
 // The text-mode console: standard output and standard input.
+#include "platform/console_common.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -24,37 +25,9 @@ void console_write(const char* text) {
     if (out != small) free(out);
 }
 
-void console_printf(const char* format, ...) {
-    char small[2048];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (n < 0) return;
-    if ((size_t)n < sizeof small) {
-        console_write(small);
-        return;
-    }
-    char* big = (char*)malloc((size_t)n + 1);
-    if (!big) return;
-    va_start(args, format);
-    vsnprintf(big, (size_t)n + 1, format, args);
-    va_end(args);
-    console_write(big);
-    free(big);
-}
-
 namespace {
 
-// A byte read ahead after an Esc that began no escape sequence: the next key.
-int byte_ahead = -1;
-
 int read_byte(void) {
-    if (byte_ahead >= 0) {
-        int c = byte_ahead;
-        byte_ahead = -1;
-        return c;
-    }
     unsigned char c;
     ssize_t n;
     do {
@@ -74,42 +47,8 @@ int read_byte_soon(void) {
     return ready == 1 ? read_byte() : -1;
 }
 
-// After an Esc: the rest of an escape sequence (an arrow, a function key)
-// is read whole, so that none of it is left for the shell. 27 for an Esc
-// of its own (a byte after it that begins no sequence is the next key), 0
-// for a sequence.
-int read_escape_rest(void) {
-    int c = read_byte_soon();
-    if (c < 0) return 27;
-    if (c == '[') {
-        // Parameters and intermediates, then one final byte (@ to ~).
-        for (int i = 0; i < 32; i++) {
-            c = read_byte_soon();
-            if (c < 0 || (c >= 0x40 && c <= 0x7E)) break;
-        }
-    } else if (c == 'O') {
-        read_byte_soon();
-    } else {
-        byte_ahead = c;
-        return 27;
-    }
-    return 0;
-}
-
 int read_utf8_key(void) {
-    int first = read_byte();
-    if (first == 27) return read_escape_rest();
-    if (first < 0x80) return first;  // also -1
-    int extra = (first & 0xE0) == 0xC0 ? 1 : (first & 0xF0) == 0xE0 ? 2 : (first & 0xF8) == 0xF0 ? 3 : 0;
-    char buf[5] = {(char)first, 0, 0, 0, 0};
-    for (int i = 1; i <= extra; i++) {
-        int c = read_byte();
-        if (c < 0) return -1;
-        buf[i] = (char)c;
-    }
-    char out[4];
-    utf8_to_cp437(buf, out, sizeof out, '?');
-    return out[0] ? (uint8_t)out[0] : '?';
+    return read_key_from_bytes(read_byte, read_byte_soon);
 }
 
 // The terminal's own mode while a key is read in raw mode, put back on

@@ -2,6 +2,7 @@
 // colour registers, the mouse driver, the keystroke buffer, the poll pacing,
 // screen composition and pictures.
 #include "platform/host.h"
+#include "platform/os.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <unistd.h>
 
 uint8_t vga_planes[4][65536];
 uint8_t host_dac[16][3];
@@ -109,7 +109,7 @@ uint32_t current_frame(void) {
 // --- mouse driver ----------------------------------------------------------
 
 int mouse_driver_reset(void) {
-    const char* env = getenv("KORVADEN_MOUSE");
+    const char* env = os_getenv("KORVADEN_MOUSE");
     if (env && strcmp(env, "none") == 0) {
         host_mouse.present = 0;
         return -1;
@@ -646,14 +646,14 @@ int write_png_indexed(const char* host_path, int width, int height,
     if (width <= 0 || height <= 0 || count < 1 || count > 256) return 1;
     char temp[4096];
     snprintf(temp, sizeof temp, "%s.part", host_path);
-    FILE* f = fopen(temp, "wb");
+    FILE* f = os_fopen(temp, "wb");
     if (!f) return 1;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         fclose(f);
-        unlink(temp);
+        os_unlink(temp);
         return 1;
     }
     png_init_io(png, f);
@@ -670,8 +670,8 @@ int write_png_indexed(const char* host_path, int width, int height,
     for (int y = 0; y < height; y++) png_write_row(png, pixels + (size_t)y * width);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (fclose(f) != 0 || rename(temp, host_path) != 0) {
-        unlink(temp);
+    if (fclose(f) != 0 || os_rename(temp, host_path) != 0) {
+        os_unlink(temp);
         return 1;
     }
     return 0;
@@ -681,18 +681,26 @@ int read_png_rgb(const char* host_path, int* width, int* height, uint8_t** rgb) 
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, host_path)) return 1;
+    FILE* f = os_fopen(host_path, "rb");
+    if (!f) return 1;
+    if (!png_image_begin_read_from_stdio(&image, f)) {
+        fclose(f);
+        return 1;
+    }
     image.format = PNG_FORMAT_RGB;
     uint8_t* buffer = (uint8_t*)malloc(PNG_IMAGE_SIZE(image));
     if (!buffer) {
         png_image_free(&image);
+        fclose(f);
         return 1;
     }
     if (!png_image_finish_read(&image, nullptr, buffer, 0, nullptr)) {
         free(buffer);
         png_image_free(&image);
+        fclose(f);
         return 1;
     }
+    fclose(f);
     *width = (int)image.width;
     *height = (int)image.height;
     *rgb = buffer;
@@ -713,7 +721,7 @@ int write_screenshot(const char* host_path) {
 }
 
 int start_host(void) {
-    const char* script = getenv("KORVADEN_SCRIPT");
+    const char* script = os_getenv("KORVADEN_SCRIPT");
     if (script && *script) {
         host = &script_backend;
         return load_script(script);

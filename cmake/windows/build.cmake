@@ -1,0 +1,87 @@
+# The 64-bit Windows program, cross-built with MinGW-w64 (see `make windows`):
+# build-win/korvaden.exe, one self-contained program (SDL2, libpng, zlib and
+# the C++ runtime linked in; it needs only Windows' own DLLs), and its test
+# program kortests.exe, run under Wine. The libraries come from
+# windows/deps.sh (KOR_WIN_DEPS), the data files from the native build
+# (KOR_NATIVE_BUILD), never from tools run under Wine.
+set(KOR_WIN_DEPS "${CMAKE_BINARY_DIR}/deps/prefix" CACHE PATH "SDL2 and libpng built for Windows")
+set(KOR_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The native build that made the data files")
+set(KOR_WINE_RUN "${CMAKE_SOURCE_DIR}/windows/wine-run.sh" CACHE FILEPATH "Runs a Windows program under Wine")
+
+add_library(kor_sdl2 STATIC IMPORTED)
+set_target_properties(kor_sdl2 PROPERTIES IMPORTED_LOCATION ${KOR_WIN_DEPS}/lib/libSDL2.a
+  INTERFACE_INCLUDE_DIRECTORIES ${KOR_WIN_DEPS}/include/SDL2
+  INTERFACE_LINK_LIBRARIES "user32;gdi32;winmm;imm32;ole32;oleaut32;version;uuid;advapi32;setupapi;shell32")
+add_library(kor_png STATIC IMPORTED)
+set_target_properties(kor_png PROPERTIES IMPORTED_LOCATION ${KOR_WIN_DEPS}/lib/libpng16.a
+  INTERFACE_INCLUDE_DIRECTORIES ${KOR_WIN_DEPS}/include
+  INTERFACE_LINK_LIBRARIES /usr/x86_64-w64-mingw32/lib/libz.a)
+
+# Everything static: the C and C++ runtimes and the threads library too.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# The host layer for Windows: the shared parts of src/platform, and
+# src/platform/win32 in place of the Linux files, consoles and entry.
+file(GLOB platform_sources CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
+list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|own_program|entry|os_posix)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/win32/entry\\.cpp$")
+set(below "")
+foreach(layer ${KOR_LAYERS})
+  if(layer STREQUAL "platform")
+    set(layer_sources ${platform_sources})
+  else()
+    file(GLOB layer_sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
+  endif()
+  add_library(kor_${layer} STATIC ${layer_sources})
+  target_include_directories(kor_${layer} PUBLIC src)
+  if(below)
+    target_link_libraries(kor_${layer} PUBLIC ${below})
+  endif()
+  set(below kor_${layer})
+endforeach()
+target_link_libraries(kor_platform PRIVATE kor_sdl2 kor_png)
+
+# The version as the program tells it (--version).
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/shell/startup.cpp version_line REGEX "program_version = \"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+" KOR_VERSION "${version_line}")
+string(REPLACE "." "," KOR_VERSION_COMMAS "${KOR_VERSION}")
+configure_file(${CMAKE_SOURCE_DIR}/windows/korvaden.rc.in ${CMAKE_BINARY_DIR}/korvaden.rc @ONLY)
+add_executable(korvaden src/platform/win32/entry.cpp ${CMAKE_BINARY_DIR}/korvaden.rc)
+# The program's own wmain, a console program: no SDL2main, no -mwindows.
+target_link_options(korvaden PRIVATE -municode)
+target_link_libraries(korvaden PRIVATE kor_shell)
+set_target_properties(korvaden PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set_source_files_properties(${CMAKE_BINARY_DIR}/korvaden.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/windows/korvaden.manifest;${KOR_NATIVE_BUILD}/data/KORVADEN.ICO")
+
+# The data files, from the native build.
+set(KOR_DATA_DIR ${CMAKE_BINARY_DIR}/data)
+file(MAKE_DIRECTORY ${KOR_DATA_DIR})
+add_custom_target(kor_data ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different KORVADEN.PAK ENGLISH.MSG DEUTSCHE.MSG "ESPAÑOL.MSG"
+          TRAZO.FNT I-BEAM.CUR KORVADEN.PCX STORES.DAT BASE.DAT ${KOR_DATA_DIR}
+  WORKING_DIRECTORY ${KOR_NATIVE_BUILD}/data VERBATIM)
+
+# The tests that run inside one process, under Wine through the
+# cross-compiling emulator. The end-to-end tests run on Linux, against
+# korvaden.exe (see `make test-windows`); so do the tests of the tools,
+# which are built for Linux only.
+if(KOR_WIN_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  file(GLOB test_sources CONFIGURE_DEPENDS tests/*.cpp)
+  list(FILTER test_sources EXCLUDE REGEX "/tests/(e2e_[^/]*|launcher_dosbox_test|korpack_test|font_build_test|messages_build_test|art_build_test|savegame_mkgame_test|include_graph_test)\\.cpp$")
+  add_executable(kortests ${test_sources})
+  target_link_libraries(kortests PRIVATE kor_shell gtest_main gmock kor_sdl2)
+  target_compile_definitions(kortests PRIVATE
+    KOR_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    KOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KOR_PROGRAM="$<TARGET_FILE:korvaden>")
+  add_dependencies(kortests korvaden kor_data)
+  set_target_properties(kortests PROPERTIES CROSSCOMPILING_EMULATOR ${KOR_WINE_RUN})
+  enable_testing()
+  add_test(NAME kortests COMMAND kortests --gtest_brief=1)
+  set_tests_properties(kortests PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The libraries the Windows program links statically, built once into
+# DIR/prefix for the MinGW-w64 compiler: SDL2 and libpng from Debian's source
+# packages. The sources come through an apt state of our own inside DIR (its
+# own sources list, lists and cache, made from the system's Debian sources
+# with their deb-src form), so the user's apt configuration is never touched.
+# A stamp naming the versions built keeps a second run from building again.
+#   windows/deps.sh DIR TOOLCHAIN_FILE JOBS
+set -euo pipefail
+dir=$(realpath -m "$1")
+toolchain=$(realpath "$2")
+jobs=${3:-2}
+sdl_version=2.26.5
+packages=(libsdl2 libpng1.6)
+prefix=$dir/prefix
+stamp=$prefix/.built-SDL2-$sdl_version-libpng1.6
+if [ -f "$stamp" ]; then exit 0; fi
+
+apt_dir=$dir/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$apt_dir/preferences.d"
+: > "$apt_dir/sources.list"
+# The system's Debian sources, as deb-src entries.
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] || continue
+  sed -E 's/^Types:.*/Types: deb-src/' "$f"
+  echo
+done > "$apt_dir/sources.list.d/debian.sources"
+if [ -f /etc/apt/sources.list ]; then
+  sed -nE 's/^deb[[:space:]]+/deb-src /p' /etc/apt/sources.list > "$apt_dir/sources.list"
+fi
+apt_opts=(-o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=/var/lib/dpkg/status"
+          -o "Dir::Cache=$apt_dir/cache" -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+          -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::Etc::Preferences=$apt_dir/preferences"
+          -o "Dir::Etc::PreferencesParts=$apt_dir/preferences.d" -o "APT::Sandbox::User=root" -qq)
+src=$dir/src
+rm -rf "$src"
+mkdir -p "$src"
+apt-get "${apt_opts[@]}" update
+# SDL2 at the version named (Debian's revision of it), libpng as the suite has it.
+sdl_full=$(apt-cache "${apt_opts[@]}" showsrc libsdl2 | sed -n "s/^Version: \($sdl_version[+-].*\)/\1/p" | head -1)
+[ -n "$sdl_full" ] || { echo "deps.sh: no source package of SDL2 $sdl_version" >&2; exit 1; }
+(cd "$src" && apt-get "${apt_opts[@]}" source --only-source "libsdl2=$sdl_full" libpng1.6 >/dev/null)
+sdl_src=$(find "$src" -maxdepth 1 -type d -name 'libsdl2-*' | head -1)
+png_src=$(find "$src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)
+[ -n "$sdl_src" ] && [ -n "$png_src" ] || { echo "deps.sh: the sources did not unpack" >&2; exit 1; }
+
+rm -rf "$prefix" "$dir/build-sdl2" "$dir/build-png"
+# SDL2: video, events and timers; no audio, joystick, haptic, sensors or
+# the like, and no SDL2main (the program keeps its own entry).
+cmake -S "$sdl_src" -B "$dir/build-sdl2" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+  -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+  -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
+  -DSDL_FILESYSTEM=OFF -DSDL_VIDEO=ON -DSDL_EVENTS=ON -DSDL_TIMERS=ON -DSDL_RENDER=OFF >/dev/null
+cmake --build "$dir/build-sdl2" -j "$jobs" -- --no-print-directory >/dev/null
+cmake --install "$dir/build-sdl2" >/dev/null
+# libpng over MinGW's zlib (libz-mingw-w64-dev).
+cmake -S "$png_src" -B "$dir/build-png" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+  -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON >/dev/null
+cmake --build "$dir/build-png" -j "$jobs" -- --no-print-directory >/dev/null
+cmake --install "$dir/build-png" >/dev/null
+# The licence texts of what is linked in, for the release archive.
+mkdir -p "$prefix/licences"
+cp "$sdl_src/LICENSE.txt" "$prefix/licences/SDL2.txt"
+cp "$png_src/LICENSE" "$prefix/licences/libpng.txt"
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licences/zlib.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$prefix/licences/mingw-w64.txt" 2>/dev/null || true
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$prefix/licences/gcc-runtime.txt" 2>/dev/null || true
+echo "SDL2 $sdl_full, libpng $(basename "$png_src")" > "$stamp"
