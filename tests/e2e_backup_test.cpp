@@ -102,9 +102,17 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
         for (char& c : lower) c = (char)tolower((unsigned char)c);
         fs::rename(game / name, game / lower);
     }
-    fs::create_directories(dir / "elsewhere");
-    fs::rename(game / "SOLDIER.DAT", dir / "elsewhere" / "SOLDIER.DAT");
-    fs::create_symlink("../elsewhere/SOLDIER.DAT", game / "soldier.dat");
+    // Windows gives symbolic links only to those with the rights for them
+    // (and Wine shows one as the file it names): there the file is a plain
+    // one in lower case.
+    const bool link = !testing_windows_program();
+    if (link) {
+        fs::create_directories(dir / "elsewhere");
+        fs::rename(game / "SOLDIER.DAT", dir / "elsewhere" / "SOLDIER.DAT");
+        fs::create_symlink("../elsewhere/SOLDIER.DAT", game / "soldier.dat");
+    } else {
+        fs::rename(game / "SOLDIER.DAT", game / "soldier.dat");
+    }
     auto state = [&] {
         Files files;
         for (const auto& e : fs::directory_iterator(game)) files[e.path().filename().string()] = read_bytes(e.path());
@@ -128,7 +136,7 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
         RunResult r = run({"--restore", "1"}, "", std::string(number) + "\n");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_TRUE(state() == *expected);
-        EXPECT_TRUE(fs::is_symlink(game / "soldier.dat"));
+        EXPECT_EQ(fs::is_symlink(game / "soldier.dat"), link);
         EXPECT_FALSE(fs::exists(game / "LIGLOB.DAT"));
     }
 }

@@ -25,7 +25,7 @@ class Host : public GameDir {
 protected:
     // Runs the program with no script: the SDL backend, as a user starts it.
     RunResult run_plain(const std::vector<std::string>& args, const std::string& env_prefix) {
-        std::string command = "env -u KORVADEN_SCRIPT " + env_prefix + " '" + KOR_PROGRAM + "'";
+        std::string command = "env -u KORVADEN_SCRIPT " + env_prefix + " " + program_command();
         for (const std::string& a : args) command += " '" + a + "'";
         return run_shell(command + " < /dev/null");
     }
@@ -41,6 +41,7 @@ TEST_F(Host, WithoutADisplayTheProgramEndsAtOnceWithCode3) {
     EXPECT_EQ(r.out, "\n" + message(EN, 6) + "\n");
     // A driver without a screen that the user names is taken: the program
     // runs until it is told to stop (SDL turns SIGTERM into a close).
+    SKIP_FOR_WINDOWS("no signal tells a Windows program to close");
     r = run_plain({"/LOAD", "1"}, "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout --preserve-status 4");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing(EN));
@@ -83,8 +84,8 @@ TEST_F(Host, ScriptOfAnyBytesIsReadWithoutAFault) {
         }
         if (round == 7) script = std::string(100000, 'x');  // one very long line
         write_text(dir / "bytes.txt", script);
-        std::string command = "cd '" + dir.string() + "' && KORVADEN_SCRIPT=bytes.txt timeout 30 '" +
-                              KOR_PROGRAM + "' < /dev/null > /dev/null 2> stderr.txt";
+        std::string command = "cd '" + dir.string() + "' && KORVADEN_SCRIPT=bytes.txt timeout 30 " +
+                              program_command() + " < /dev/null > /dev/null 2> stderr.txt";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
         EXPECT_EQ(WEXITSTATUS(status), 98) << "round " << round;
@@ -100,9 +101,9 @@ TEST_F(Host, HelpAndVersionAnswerOutsideAGameDirectory) {
     fs::create_directory(empty);
     for (const char* word : {"--help", "-h", "--version"}) {
         SCOPED_TRACE(word);
-        std::string command = "cd '" + empty.string() + "' && '" + KOR_PROGRAM + "' " + word + " < /dev/null > out.txt";
+        std::string command = "cd '" + empty.string() + "' && " + program_command() + " " + word + " < /dev/null > out.txt";
         int status = std::system(command.c_str());
-        std::string out = read_text(empty / "out.txt");
+        std::string out = console_text(read_text(empty / "out.txt"));
         if (std::string(word) == "--version") {
             EXPECT_EQ(WEXITSTATUS(status), 0);
             EXPECT_EQ(out, "KORVADEN version 2.30\n");
@@ -212,6 +213,7 @@ struct Terminal {
 // A signal while the program waits for a key leaves the terminal as it was
 // before: echo and line editing back. The signal still does its work.
 TEST_F(Host, TerminalModeComesBackWhenASignalEndsTheWait) {
+    SKIP_FOR_WINDOWS("a pseudo-terminal is no Windows console");
     add_config(EN);
     write_text(dir / "script.txt", "key Esc\n");
     struct Case {
@@ -247,6 +249,7 @@ TEST_F(Host, TerminalModeComesBackWhenASignalEndsTheWait) {
 // An arrow key as the "any key" is taken whole: the next wait waits, and
 // nothing of the key is left over.
 TEST_F(Host, ArrowKeyAtAWaitIsReadWhole) {
+    SKIP_FOR_WINDOWS("a pseudo-terminal is no Windows console");
     add_config(EN);
     write_text(dir / "script.txt", "key Esc\n");
     Terminal t;

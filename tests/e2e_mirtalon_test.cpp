@@ -3,6 +3,9 @@
 // what they refuse to do.
 #include "e2e_util.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace e2e;
@@ -283,6 +286,11 @@ TEST_F(Mirtalon, AGameInLowerCaseKeepsItsNames) {
 // /UNINSTALL
 // ---------------------------------------------------------------------------
 
+// What the Windows program says when it is to delete itself at its end.
+const std::string deleted_at_end_text =
+    "(KORVADEN se borrar\u00e1 al terminar. / KORVADEN is deleted when it ends. / KORVADEN wird am Ende "
+    "gel\u00f6scht.)";
+
 class Uninstall : public Mirtalon {
 protected:
     // Everything in the directory, recursively, by relative path.
@@ -302,13 +310,17 @@ TEST_F(Uninstall, DeletesTheProgramsFilesAndKeepsTheGames) {
     write_text(dir / "KORBAK" / "SOLDIER.001", "backup");
     write_text(dir / "README.TXT", "read me");
     write_text(dir / "leeme.txt", "l\xC3\xA9" "ame");  // any case is the program's file
-    fs::copy_file(KOR_PROGRAM, dir / "korvaden");
+    // Windows keeps a running program from being deleted: it goes aside
+    // and is deleted once the program has ended, as the console says.
+    const bool windows = testing_windows_program();
+    const std::string own = windows ? "korvaden.exe" : "korvaden";
+    fs::copy_file(tested_program(), dir / own);
     const std::vector<std::string> kept = {
         "GAME_1/SAVEINFO.DAT", "KORBAK/SOLDIER.001", "KORVADEN.CFG", "UFO2EXE/MAPS.DAT",
         "UFO2EXE/TACTICAL.EXE", "UFOEXE/GEODATA.DAT", "UFOEXE/GEOSCAPE.EXE"};
     const std::vector<std::string> everything = all_files();
 
-    program = (dir / "korvaden").string();
+    program = (dir / own).string();
     RunResult r = run({"/UNINSTALL"}, "", "yxn");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, message(EN, 284) + closing(EN));
@@ -316,9 +328,12 @@ TEST_F(Uninstall, DeletesTheProgramsFilesAndKeepsTheGames) {
 
     r = run({"/UNINSTALL"}, "", "yxS");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, message(EN, 284) + "\n" + message(EN, 285) + "\n\n" + message(EN, 286) + "\n" +
+    const std::string at_end = windows ? "\n" + deleted_at_end_text : "";
+    EXPECT_EQ(r.out, message(EN, 284) + "\n" + message(EN, 285) + at_end + "\n\n" + message(EN, 286) + "\n" +
                          message(EN, 287) + "\n" + message(EN, 288) + "\n" + closing(EN));
     EXPECT_EQ(r.err, "");
+    // The deletion after the end takes a moment.
+    for (int i = 0; i < 100 && all_files() != kept; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(all_files(), kept);
     EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config_text(EN));
 }
@@ -329,7 +344,7 @@ TEST_F(Uninstall, LeavesAProgramThatLiesElsewhere) {
     EXPECT_EQ(r.out, message(EN, 284) + "\n" + message(EN, 285) + "\n" + message(EN, 452) + "\n\n" +
                          message(EN, 286) + "\n" + message(EN, 287) + "\n" + message(EN, 288) + "\n" + closing(EN));
     EXPECT_EQ(all_files(), std::vector<std::string>{"KORVADEN.CFG"});
-    EXPECT_TRUE(fs::exists(KOR_PROGRAM));
+    EXPECT_TRUE(fs::exists(tested_program()));
 }
 
 }  // namespace

@@ -185,6 +185,57 @@ inline int font_text_width(const std::string& utf8) {
     return w;
 }
 
+// The program under test: the native build's, or the one that
+// KOR_TEST_PROGRAM names (the Windows build's korvaden.exe, which runs
+// under Wine: `make test-windows`). The same tests drive either.
+inline std::string tested_program() {
+    const char* named = getenv("KOR_TEST_PROGRAM");
+    return named && *named ? named : KOR_PROGRAM;
+}
+
+inline bool is_windows_program(const std::string& program) {
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+// True when the tests drive the Windows program.
+inline bool testing_windows_program() {
+    return is_windows_program(tested_program());
+}
+
+inline std::string shell_quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The words a shell command starts the program with.
+inline std::string program_command(const std::string& program) {
+    if (!is_windows_program(program)) return shell_quoted(program);
+    return shell_quoted(std::string(KOR_SOURCE_DIR) + "/windows/wine-run.sh") + " " + shell_quoted(program);
+}
+
+inline std::string program_command() {
+    return program_command(tested_program());
+}
+
+// The program's console text as the tests compare it: the Windows program
+// ends its lines with CR LF in a file or a pipe.
+inline std::string console_text(std::string text) {
+    if (!testing_windows_program()) return text;
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+// Skips a test that cannot hold for the Windows program by design, saying why.
+#define SKIP_FOR_WINDOWS(why) \
+    do { \
+        if (::e2e::testing_windows_program()) GTEST_SKIP() << "not on Windows: " << (why); \
+    } while (0)
+
 struct RunResult {
     int code = -1;
     std::string out;  // standard output, UTF-8
@@ -196,7 +247,7 @@ class GameDir : public ::testing::Test {
 protected:
     fs::path dir;
     // The program that run() starts (a test may start a copy of it).
-    std::string program = KOR_PROGRAM;
+    std::string program = tested_program();
 
     void SetUp() override {
         std::string tmpl = std::string(KOR_BUILD_DIR) + "/e2e-XXXXXX";
@@ -259,14 +310,10 @@ protected:
         }
         write_text(dir / "script.txt", actions);
         write_text(dir / "stdin.txt", input);
-        auto quote = [](const std::string& s) {
-            std::string q = "'";
-            for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            return q + "'";
-        };
+        auto quote = shell_quoted;
         std::string command = "env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" + quote(clock);
         for (const std::string& e : env) command += " " + quote(e);
-        command += " timeout 60 " + quote(program);
+        command += " timeout 60 " + program_command(program);
         for (const std::string& a : args) command += " " + quote(a);
         RunResult r = run_shell(command + " < stdin.txt");
         fs::remove(dir / "script.txt");
@@ -279,8 +326,8 @@ protected:
         int status = std::system(("cd '" + dir.string() + "' && " + command + " > stdout.txt 2> stderr.txt").c_str());
         RunResult r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = read_text(dir / "stdout.txt");
-        r.err = read_text(dir / "stderr.txt");
+        r.out = console_text(read_text(dir / "stdout.txt"));
+        r.err = console_text(read_text(dir / "stderr.txt"));
         fs::remove(dir / "stdout.txt");
         fs::remove(dir / "stderr.txt");
         return r;

@@ -36,27 +36,46 @@ bool same_file(const std::wstring& a, const std::wstring& b) {
 
 std::wstring aside_path;
 
-// After the program's end: a hidden command interpreter, not tied to us,
-// deletes the file once it is no longer in use.
+// After the program's end: a small batch file, run by a hidden command
+// interpreter that does not wait for us, deletes the file as soon as it is
+// no longer in use (it tries for a minute), and then itself.
 void delete_aside(void) {
     if (aside_path.empty() || DeleteFileW(aside_path.c_str())) return;
-    wchar_t system[MAX_PATH];
+    wchar_t system[MAX_PATH], temp[MAX_PATH + 1];
     UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
-    std::wstring line = L"\"" + cmd + L"\" /d /q /c for /l %i in (1,1,60) do @(del /f /q \"" + aside_path +
-                        L"\" >nul 2>&1 & if not exist \"" + aside_path + L"\" exit) & ping -n 2 127.0.0.1 >nul";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    if (CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW | DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
-        // As the system allows: at the next start of Windows (needs the rights).
-        MoveFileExW(aside_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    DWORD t = GetTempPathW(MAX_PATH + 1, temp);
+    bool started = false;
+    if (n > 0 && n < MAX_PATH && t > 0 && t <= MAX_PATH) {
+        std::wstring batch = std::wstring(temp) + L"korvaden-delete-" + std::to_wstring(GetCurrentProcessId()) + L".cmd";
+        // The file's name comes in the environment, where it keeps every
+        // character whatever the console's code page.
+        std::string text = "@echo off\r\nset tries=0\r\n:again\r\ndel /f /q /a \"%KORVADEN_DELETE%\" >nul 2>&1\r\n"
+                           "if not exist \"%KORVADEN_DELETE%\" goto done\r\nset /a tries+=1\r\n"
+                           "if %tries% geq 120 goto done\r\nping -n 2 127.0.0.1 >nul\r\ngoto again\r\n"
+                           ":done\r\n(goto) 2>nul & del \"%~f0\"\r\n";
+        HANDLE h = CreateFileW(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, text.data(), (DWORD)text.size(), &written, nullptr) &&
+                  written == text.size();
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        if (ok) {
+            std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+            std::wstring line = L"\"" + cmd + L"\" /d /c \"" + batch + L"\"";
+            SetEnvironmentVariableW(L"KORVADEN_DELETE", aside_path.c_str());
+            STARTUPINFOW si = {};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi;
+            if (CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, temp, &si, &pi)) {
+                CloseHandle(pi.hThread);
+                CloseHandle(pi.hProcess);
+                started = true;
+            }
+        }
     }
+    // Otherwise as the system allows: at the next start of Windows (this
+    // needs an administrator's rights).
+    if (!started) MoveFileExW(aside_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace
@@ -77,7 +96,10 @@ int dos_own_program_name(char* out, size_t size) {
 bool delete_own_program_at_exit(const std::wstring& path) {
     std::wstring full = own_path();
     if (full.empty() || !aside_path.empty() || !same_file(full, path)) return false;
-    std::wstring aside = path + L".deleted";
+    wchar_t full_aside[32768];
+    DWORD n = GetFullPathNameW((path + L".deleted").c_str(), 32768, full_aside, nullptr);
+    if (n == 0 || n >= 32768) return false;
+    std::wstring aside = full_aside;
     DeleteFileW(aside.c_str());
     if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) return false;
     SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_HIDDEN);
