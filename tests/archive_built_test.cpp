@@ -12,6 +12,7 @@
 #include "screen/font.h"
 #include "screen/picture.h"
 #include "screen_fixture.h"
+#include "console_capture.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(BuiltArchive, ItemCatalogueAndBaseTableLoad) {
     if (member_built("STORES.DAT")) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(load_item_catalogue("STORES.DAT"), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(captured_stdout(), "");
         // The pictures that other screens take from records 43, 44 and 45.
         EXPECT_GE(item_records[43].frame_count, 3);
         EXPECT_GE(item_records[44].frame_count, 3);
@@ -126,7 +127,7 @@ TEST_F(BuiltArchive, ItemCatalogueAndBaseTableLoad) {
     if (member_built("BASE.DAT")) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(load_base_table("BASE.DAT"), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(captured_stdout(), "");
         for (int k = 0; k < BASE_KINDS; k++) EXPECT_GE(base_kinds[k].frame_count, 1) << "kind " << k;
         release_base_table();
     }

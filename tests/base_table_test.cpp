@@ -9,6 +9,7 @@
 #include "resources/archive.h"
 #include "resources/base_table.h"
 #include "runtime/catalogue.h"
+#include "console_capture.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         EXPECT_EQ(archive_open("KORVADEN.PAK"), 0);
         testing::internal::CaptureStdout();
         int16_t result = load_base_table("BASE.DAT");
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = captured_stdout();
         if (printed) *printed = out;
         return result;
     }
@@ -114,7 +115,7 @@ TEST_F(BaseTableTest, RefusesDamagedMembers) {
     ASSERT_EQ(archive_open("KORVADEN.PAK"), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(load_base_table("BASE.DAT"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), damaged);
+    EXPECT_EQ(captured_stdout(), damaged);
 }
 
 TEST_F(BaseTableTest, CellsShowTheCurrentFrameOfTheirKind) {

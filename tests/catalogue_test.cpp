@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "readers_test_util.h"
 #include "runtime/catalogue.h"
+#include "console_capture.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
         write_file("TEST.MSG", bytes);
         testing::internal::CaptureStdout();
         int16_t result = load_catalogue("TEST.MSG");
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = captured_stdout();
         if (printed) *printed = out;
         return result;
     }
@@ -67,7 +68,7 @@ TEST_F(CatalogueTest, NumbersTextsAcrossTerminators) {
 TEST_F(CatalogueTest, RefusesMissingAndMalformedFiles) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(load_catalogue("NONE.MSG"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No puedo abrir NONE.MSG\nUnable to open NONE.MSG");
+    EXPECT_EQ(captured_stdout(), "No puedo abrir NONE.MSG\nUnable to open NONE.MSG");
     EXPECT_STREQ(message_text(0), "");
 
     Bytes largest(32767, 'x');

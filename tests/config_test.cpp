@@ -161,10 +161,10 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
     }
     // A read-only file cannot be written, so it stays as it was.
     write("KORVADEN.CFG", old);
-    ASSERT_EQ(chmod((dir / "KORVADEN.CFG").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((dir / "KORVADEN.CFG").string().c_str(), 0444), 0);
     EXPECT_EQ(write_config_file("KORVADEN.CFG"), DOS_REPLACE_READ_ONLY);
     EXPECT_EQ(read("KORVADEN.CFG"), old);
-    ASSERT_EQ(chmod((dir / "KORVADEN.CFG").c_str(), 0644), 0);
+    ASSERT_EQ(chmod((dir / "KORVADEN.CFG").string().c_str(), 0644), 0);
 }
 
 }  // namespace

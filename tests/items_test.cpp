@@ -9,6 +9,7 @@
 #include "resources/archive.h"
 #include "resources/items.h"
 #include "runtime/catalogue.h"
+#include "console_capture.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
         EXPECT_EQ(archive_open("KORVADEN.PAK"), 0);
         testing::internal::CaptureStdout();
         int16_t result = load_item_catalogue("STORES.DAT");
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = captured_stdout();
         if (printed) *printed = out;
         return result;
     }
@@ -185,7 +186,7 @@ TEST_F(ItemsTest, RefusesDamagedMembers) {
     ASSERT_EQ(archive_open("KORVADEN.PAK"), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(load_item_catalogue("STORES.DAT"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), damaged);
+    EXPECT_EQ(captured_stdout(), damaged);
 }
 
 TEST_F(ItemsTest, LoopsWhilePointedAtAndSettlesAfterwards) {

@@ -17,6 +17,7 @@
 #include "resources/archive.h"
 #include "runtime/catalogue.h"
 #include "shell/mirtalon.h"
+#include "console_capture.h"
 
 namespace {
 
@@ -122,13 +123,13 @@ protected:
     // Runs the job with `keys` on standard input; what it printed.
     std::string run_with_keys(const std::string& keys) {
         write_bytes(dir / "keys.txt", Bytes(keys.begin(), keys.end()));
-        int fd = open((dir / "keys.txt").c_str(), O_RDONLY);
+        int fd = open((dir / "keys.txt").string().c_str(), O_RDONLY);
         saved_input = dup(0);
         dup2(fd, 0);
         close(fd);
         testing::internal::CaptureStdout();
         mirtalon_install_or_remove();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = captured_stdout();
         dup2(saved_input, 0);
         close(saved_input);
         fs::remove(dir / "keys.txt");

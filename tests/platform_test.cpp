@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,15 +18,29 @@
 
 namespace {
 
+// A path given in UTF-8, whatever the system's narrow character set.
+std::filesystem::path utf8_path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// True when the directory lists the name, in exactly this case.
+bool listed(const std::string& dir, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(utf8_path(dir))) {
+        std::u8string n = e.path().filename().u8string();
+        if (std::string(n.begin(), n.end()) == name) return true;
+    }
+    return false;
+}
+
 std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(utf8_path(path), std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
+    std::ofstream f(utf8_path(path), std::ios::binary);
     f << bytes;
 }
 
@@ -42,7 +59,9 @@ protected:
     void TearDown() override {
         dos_clear_failures();
         ASSERT_EQ(chdir(old_cwd), 0);
-        ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        ASSERT_FALSE(ec) << ec.message();
     }
 };
 
@@ -67,7 +86,7 @@ TEST(CodePage, EveryCodeRoundTrips) {
 }
 
 TEST_F(TempDir, NamesMatchWithoutRegardToCase) {
-    ASSERT_EQ(mkdir("game_1", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("game_1"));
     write_file("game_1/soldier.dat", "abc");
     write_file("ESPAÑOL.MSG", "x");
     DosFile* f = dos_open("GAME_1\\SOLDIER.DAT", "rb");
@@ -90,22 +109,23 @@ TEST_F(TempDir, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(dos_sync(f), 0);
     EXPECT_EQ(dos_close(f), 0);
     EXPECT_EQ(read_file("game_1/soldier.dat"), "xy");
-    struct stat st;
-    EXPECT_NE(stat("GAME_1/SOLDIER.DAT", &st), 0);
+    EXPECT_TRUE(listed("game_1", "soldier.dat"));
+    EXPECT_FALSE(listed("game_1", "SOLDIER.DAT"));
 
     // A new name is created as written, in UTF-8.
     f = dos_open("GAME_1\\D\x81" "NN.DAT", "wb");
     ASSERT_TRUE(f);
     dos_close(f);
-    EXPECT_EQ(stat("game_1/DüNN.DAT", &st), 0);
+    EXPECT_TRUE(listed("game_1", "DüNN.DAT"));
 
     // Rename over an existing file of another case, in one step.
     write_file("game_1/temp01.dat", "new");
     write_file("game_1/liglob.dat", "old");
     EXPECT_EQ(dos_rename("GAME_1\\TEMP01.DAT", "GAME_1\\LIGLOB.DAT"), 0);
     EXPECT_EQ(read_file("game_1/liglob.dat"), "new");
-    EXPECT_NE(stat("game_1/temp01.dat", &st), 0);
-    EXPECT_NE(stat("game_1/LIGLOB.DAT", &st), 0);
+    EXPECT_FALSE(listed("game_1", "temp01.dat"));
+    EXPECT_TRUE(listed("game_1", "liglob.dat"));
+    EXPECT_FALSE(listed("game_1", "LIGLOB.DAT"));
 
     EXPECT_EQ(dos_chdir("GAME_1"), 0);
     EXPECT_EQ(dos_file_length("..\\ESPA\xA5OL.MSG"), 1);
@@ -150,6 +170,7 @@ TEST_F(TempDir, InjectedFailuresHitTheNthOperation) {
     EXPECT_EQ(dos_file_exists("A.DAT"), 1);
 }
 
+#ifndef _WIN32
 // Runs the drawing demo under a script; returns its exit code.
 struct DemoRun {
     int code;
@@ -176,6 +197,9 @@ struct Shot {
     }
 };
 
+#endif
+
+#ifndef _WIN32
 TEST_F(TempDir, ScriptedRunShowsTheScreenAndThePointer) {
     DemoRun r = run_demo(dir, "move 100 300\nwait 3\nshot a.png\nshot b.png\nclick 150 250\n");
     EXPECT_EQ(r.code, 0) << r.err;
@@ -195,7 +219,13 @@ TEST_F(TempDir, ScriptedRunShowsTheScreenAndThePointer) {
     run_demo(dir, "move 100 300\nwait 3\nshot a.png\nclick 150 250\n");
     EXPECT_EQ(read_file(dir + "/a.png"), first);
 }
+#else
+TEST_F(TempDir, ScriptedRunShowsTheScreenAndThePointer) {
+    GTEST_SKIP() << "not on Windows: drawdemo is started through a POSIX shell here; the end-to-end tests drive korvaden.exe's scripted backend";
+}
+#endif
 
+#ifndef _WIN32
 TEST_F(TempDir, ScriptEndings) {
     struct Case {
         const char* script;
@@ -231,7 +261,13 @@ TEST_F(TempDir, ScriptEndings) {
     DemoRun r = run_demo(dir, "key Right\nkey Down\npress\nrelease\n");
     EXPECT_EQ(r.out.substr(0, 16), "click at 325,245");
 }
+#else
+TEST_F(TempDir, ScriptEndings) {
+    GTEST_SKIP() << "not on Windows: drawdemo is started through a POSIX shell here; the end-to-end tests drive korvaden.exe's scripted backend";
+}
+#endif
 
+#ifndef _WIN32
 TEST_F(TempDir, VirtualClockAdvancesWithFrames) {
     // 3600 frames are one minute: across midnight into a new year.
     DemoRun r = run_demo(dir, "wait 3600\nclick 5 5\n", "KORVADEN_CLOCK='1999-12-31 23:59:30'");
@@ -240,5 +276,10 @@ TEST_F(TempDir, VirtualClockAdvancesWithFrames) {
     r = run_demo(dir, "click 5 5\n", "KORVADEN_CLOCK='2024-02-29 08:00:00'");
     EXPECT_EQ(r.out, "click at 5,5 frame 2\nclock 2024-02-29 08:00:00 weekday 4\n");
 }
+#else
+TEST_F(TempDir, VirtualClockAdvancesWithFrames) {
+    GTEST_SKIP() << "not on Windows: drawdemo is started through a POSIX shell here; the end-to-end tests drive korvaden.exe's scripted backend";
+}
+#endif
 
 }  // namespace

@@ -110,7 +110,7 @@ const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CR
 
 unsigned mode_of(const fs::path& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    return stat(path.string().c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 const char* op_name(DosFailOp op) {
@@ -136,6 +136,7 @@ protected:
 
     void SetUp() override {
         SaveDirWithMessages::SetUp();
+#ifndef _WIN32
         // Thousands of saves, each synced: in memory where the machine has that.
         char shm[] = "/dev/shm/korsweep-XXXXXX";
         if (fs::is_directory("/dev/shm") && mkdtemp(shm)) {
@@ -144,12 +145,13 @@ protected:
             fs::remove_all(dir);
             dir = shm;
         }
+#endif
         ASSERT_TRUE(make_game(dir / "GAME_1", 1998));
         write_file(dir / "KORVADEN.CFG",
                    Bytes{'F', 'I', 'C', 'H', 'E', 'R', 'O', '_', 'M', 'E', 'N', 'S', 'A', 'J', 'E', 'S', ' ', '=',
                          ' ', '"', 'E', 'N', 'G', 'L', 'I', 'S', 'H', '.', 'M', 'S', 'G', '"', '\r', '\n'});
         fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        setenv("TMPDIR", (dir / "tmp").string().c_str(), 1);
     }
     void TearDown() override {
         unsetenv("TMPDIR");
@@ -166,7 +168,7 @@ protected:
             fs::remove(dir / link_of(f));
             fs::remove(dir / f);
             write_file(dir / f, old_bytes[f]);
-            chmod((dir / f).c_str(), mode);
+            chmod((dir / f).string().c_str(), mode);
             if (linked) fs::create_hard_link(dir / f, dir / link_of(f));
         }
     }
@@ -366,7 +368,7 @@ TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
         for (size_t ro = 0; ro < kind.files.size(); ro++) {
             std::map<std::string, Bytes> before;
             for (const std::string& f : kind.files) before[f] = read_file(dir / f);
-            chmod((dir / kind.files[ro]).c_str(), 0444);
+            chmod((dir / kind.files[ro]).string().c_str(), 0444);
             std::set<std::string> names = all_names(dir);
             kind.change();
             PairSave report{-1, -1, {-1, -1}, {"", ""}};
@@ -375,7 +377,7 @@ TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
             for (const std::string& f : kind.files) EXPECT_EQ(read_file(dir / f), before[f]) << kind.name << " " << f;
             EXPECT_EQ(mode_of(dir / kind.files[ro]), 0444u) << kind.name;
             EXPECT_EQ(all_names(dir), names) << kind.name;
-            chmod((dir / kind.files[ro]).c_str(), 0644);
+            chmod((dir / kind.files[ro]).string().c_str(), 0644);
         }
     }
 }

@@ -128,7 +128,7 @@ TEST_F(SaveDir, SaveReplacesTheOldFileUnderItsOwnNameAndPermissions) {
         std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
         Bytes original = varied_bytes(500, 9);
         write_file(dir / "game_1" / lower, original);
-        ASSERT_EQ(chmod((dir / "game_1" / lower).c_str(), 0640), 0);
+        ASSERT_EQ(chmod((dir / "game_1" / lower).string().c_str(), 0640), 0);
 
         ASSERT_EQ(k.load("GAME_1\\"), 0);
         (*k.buffer)[0] ^= 0x55;
@@ -137,9 +137,11 @@ TEST_F(SaveDir, SaveReplacesTheOldFileUnderItsOwnNameAndPermissions) {
         Bytes changed = original;
         changed[0] ^= 0x55;
         EXPECT_EQ(read_file(dir / "game_1" / lower), changed);
+#ifndef _WIN32  // Windows has no permission bits beyond the read-only attribute
         struct stat st;
-        ASSERT_EQ(stat((dir / "game_1" / lower).c_str(), &st), 0);
+        ASSERT_EQ(stat((dir / "game_1" / lower).string().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
     }
 }
 
@@ -171,9 +173,9 @@ TEST_F(SaveDir, ReadOnlyFilesAreNotReplaced) {
         std::map<std::string, Bytes> before;
         for (const char* f : {"SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"}) before[f] = read_file(game / f);
         const std::set<std::string> names = names_in(game);
-        ASSERT_EQ(chmod((game / c.file).c_str(), 0444), 0);
+        ASSERT_EQ(chmod((game / c.file).string().c_str(), 0444), 0);
         EXPECT_EQ(c.save("GAME_3\\"), c.result);
-        ASSERT_EQ(chmod((game / c.file).c_str(), 0644), 0);
+        ASSERT_EQ(chmod((game / c.file).string().c_str(), 0644), 0);
         for (const auto& [f, bytes] : before) EXPECT_EQ(read_file(game / f), bytes) << f;
         EXPECT_EQ(names_in(game), names);
     }

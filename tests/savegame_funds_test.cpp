@@ -124,16 +124,18 @@ TEST_F(SaveDirWithMessages, FailedFundsSaveNamesTheFile) {
 
 TEST_F(SaveDir, FundsReplaceLiglobUnderItsOwnName) {
     write_file(dir / "game_1" / "liglob.dat", varied_bytes(20, 65));
-    ASSERT_EQ(chmod((dir / "game_1" / "liglob.dat").c_str(), 0600), 0);
+    ASSERT_EQ(chmod((dir / "game_1" / "liglob.dat").string().c_str(), 0600), 0);
     ASSERT_EQ(load_funds("GAME_1\\"), 0);
     set_funds(0);
     ASSERT_EQ(save_funds("GAME_1\\"), 0);
     EXPECT_EQ(names_in(dir / "game_1"), std::set<std::string>{"liglob.dat"});
     Bytes saved = read_file(dir / "game_1" / "liglob.dat");
     EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), (Bytes{0, 0, 0, 0}));
+#ifndef _WIN32  // Windows has no permission bits beyond the read-only attribute
     struct stat st;
-    ASSERT_EQ(stat((dir / "game_1" / "liglob.dat").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir / "game_1" / "liglob.dat").string().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
 }  // namespace

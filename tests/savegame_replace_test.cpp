@@ -4,10 +4,12 @@
 // paired save of BASE.DAT and CRAFT.DAT when putting the old BASE.DAT back
 // fails too. The cases of other users run in a child process that has
 // become the user nobody (as setpriv or runuser would make it).
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
+#endif
 
 #include <atomic>
 #include <functional>
@@ -27,7 +29,11 @@ using namespace savegame_test;
 
 struct stat stat_of(const fs::path& path) {
     struct stat st {};
+#ifndef _WIN32
     lstat(path.c_str(), &st);
+#else
+    stat(path.string().c_str(), &st);  // no inode numbers: st_ino is 0 for every file
+#endif
     return st;
 }
 
@@ -43,6 +49,7 @@ Bytes flipped(Bytes b, size_t at = 3) {
     return b;
 }
 
+#ifndef _WIN32
 TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
     const Bytes original = varied_bytes(700, 1);
     write_file(dir / "elsewhere" / "real.dat", original);
@@ -59,6 +66,11 @@ TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
     EXPECT_EQ(names_in(dir / "elsewhere"), std::set<std::string>{"real.dat"});
     EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
 }
+#else
+TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
+    GTEST_SKIP() << "not on Windows: symbolic links need rights there";
+}
+#endif
 
 TEST_F(SaveDir, FileWithOtherNamesKeepsThemAll) {
     const Bytes original = varied_bytes(300, 2);
@@ -71,6 +83,7 @@ TEST_F(SaveDir, FileWithOtherNamesKeepsThemAll) {
     EXPECT_EQ(stat_of(dir / "GAME_1" / "SOLDIER.DAT").st_ino, inode);
 }
 
+#ifndef _WIN32
 // Every mode that the temporary file shows while the save runs, seen by a
 // watcher of the directory: none may let anyone more read it than the old
 // file does.
@@ -100,7 +113,13 @@ TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
     for (unsigned mode : modes) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
     EXPECT_EQ(stat_of(game / "SOLDIER.DAT").st_mode & 0777, 0600u);
 }
+#else
+TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
+    GTEST_SKIP() << "not on Windows: no permission bits";
+}
+#endif
 
+#ifndef _WIN32
 TEST_F(SaveDir, NewFileOfARunByRootKeepsTheOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "not root: files of other owners cannot be made here";
     const fs::path file = dir / "GAME_1" / "SOLDIER.DAT";
@@ -113,6 +132,11 @@ TEST_F(SaveDir, NewFileOfARunByRootKeepsTheOwnerAndGroup) {
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#else
+TEST_F(SaveDir, NewFileOfARunByRootKeepsTheOwnerAndGroup) {
+    GTEST_SKIP() << "not on Windows: no owners";
+}
+#endif
 
 // Where the temporary file cannot get the old owner, the file is rewritten
 // in place; any failure there puts the old bytes back, and a failure of
@@ -167,12 +191,18 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(SaveDir, UnconfirmedDirectoryIsToldButTheFileIsNew) {
     write_file(dir / "GAME_1" / "SOLDIER.DAT", varied_bytes(100, 7));
     dos_inject_failure(DOS_FAIL_DIR_SYNC, 1);
     EXPECT_EQ(change_soldiers(), SAVE_UNCONFIRMED);
     EXPECT_EQ(read_file(dir / "GAME_1" / "SOLDIER.DAT"), flipped(varied_bytes(100, 7)));
 }
+#else
+TEST_F(SaveDir, UnconfirmedDirectoryIsToldButTheFileIsNew) {
+    GTEST_SKIP() << "not on Windows: the rename is written through, no folder is synced";
+}
+#endif
 
 // The paired save: CRAFT.DAT cannot take its place, and BASE.DAT cannot get
 // its old contents back either. The caller learns what each file holds and
@@ -258,6 +288,7 @@ TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) 
     EXPECT_STREQ(last_game_file_message, "GAME_2\\BASE.DAT:\rread-only, not saved.");
 }
 
+#ifndef _WIN32
 // --- the same saves as a user without privileges ---------------------------
 
 // Runs f in a child process as the user nobody and gives its result; -1
@@ -479,5 +510,10 @@ TEST_F(AsNobody, LeftOverTemporaryFileInADirectoryTheUserMayNotWrite) {
     EXPECT_EQ(read_file(game / "SOLDIER.$$$"), varied_bytes(10, 13));
     ASSERT_EQ(chmod(game.c_str(), 0755), 0);
 }
+#else
+TEST(AsNobody, SavesAsAnotherUser) {
+    GTEST_SKIP() << "not on Windows: no owners, and no child process that becomes another user";
+}
+#endif
 
 }  // namespace

@@ -60,8 +60,14 @@ inline std::set<std::string> names_in(const fs::path& dir) {
 
 // Writes a saved game with mkgame into dir; true when it succeeded.
 inline bool make_game(const fs::path& dir, unsigned seed) {
+#ifdef _WIN32
+    // The Windows build's own mkgame.exe, started without a shell.
+    std::string tool = KOR_BUILD_DIR "/tools/mkgame.exe", where = dir.string(), number = std::to_string(seed);
+    return _spawnl(_P_WAIT, tool.c_str(), tool.c_str(), where.c_str(), number.c_str(), nullptr) == 0;
+#else
     std::string command = std::string(KOR_BUILD_DIR "/tools/mkgame '") + dir.string() + "' " + std::to_string(seed);
     return system(command.c_str()) == 0;
+#endif
 }
 
 class SaveDir : public ::testing::Test {

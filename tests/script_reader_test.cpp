@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 int read_script(const std::string& text) {
     fs::path path = fs::temp_directory_path() / ("korscript-" + std::to_string(getpid()) + ".txt");
-    FILE* f = fopen(path.c_str(), "wb");
+    FILE* f = fopen(path.string().c_str(), "wb");
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
-    int result = load_script(path.c_str());
+    int result = load_script(path.string().c_str());
     forget_script();
     fs::remove(path);
     use_headless_backend();

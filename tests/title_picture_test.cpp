@@ -281,13 +281,20 @@ protected:
     }
 };
 
+#ifndef _WIN32
 TEST_F(TitleBuilder, DrawsTheSamePictureEveryTime)
 {
     ASSERT_EQ(0, run_builder(palette_doc(), dir / "KORVADEN.PCX"));
     EXPECT_TRUE(read_bytes(dir / "KORVADEN.PCX") == read_bytes(built_picture()));
     EXPECT_FALSE(fs::exists(dir / "KORVADEN.PCX.tmp"));
 }
+#else
+TEST_F(TitleBuilder, DrawsTheSamePictureEveryTime) {
+    GTEST_SKIP() << "not on Windows: the tools run on Linux only; the data files come from the native build";
+}
+#endif
 
+#ifndef _WIN32
 // A palette with a colour missing, with a value above 255, or a row given
 // twice is refused; no picture is written, and an old one stays as it was.
 TEST_F(TitleBuilder, RefusesABadPaletteAndKeepsTheOldPicture)
@@ -316,12 +323,23 @@ TEST_F(TitleBuilder, RefusesABadPaletteAndKeepsTheOldPicture)
         EXPECT_FALSE(fs::exists(dir / "OLD.PCX.tmp"));
     }
 }
+#else
+TEST_F(TitleBuilder, RefusesABadPaletteAndKeepsTheOldPicture) {
+    GTEST_SKIP() << "not on Windows: the tools run on Linux only; the data files come from the native build";
+}
+#endif
 
+#ifndef _WIN32
 TEST_F(TitleBuilder, ReportsAnOutputItCannotCreate)
 {
     EXPECT_NE(0, run_builder(palette_doc(), dir / "no-such-dir" / "KORVADEN.PCX"));
     EXPECT_NE(std::string::npos, error_text().find("cannot create"));
     EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
 }
+#else
+TEST_F(TitleBuilder, ReportsAnOutputItCannotCreate) {
+    GTEST_SKIP() << "not on Windows: the tools run on Linux only; the data files come from the native build";
+}
+#endif
 
 }  // namespace

@@ -59,9 +59,7 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/korvaden.rc PROPERTIES
 set(KOR_DATA_DIR ${CMAKE_BINARY_DIR}/data)
 file(MAKE_DIRECTORY ${KOR_DATA_DIR})
 add_custom_target(kor_data ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different KORVADEN.PAK ENGLISH.MSG DEUTSCHE.MSG "ESPAÑOL.MSG"
-          TRAZO.FNT I-BEAM.CUR KORVADEN.PCX STORES.DAT BASE.DAT ${KOR_DATA_DIR}
-  WORKING_DIRECTORY ${KOR_NATIVE_BUILD}/data VERBATIM)
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${KOR_NATIVE_BUILD}/data ${KOR_DATA_DIR} VERBATIM)
 
 # The tests that run inside one process, under Wine through the
 # cross-compiling emulator. The end-to-end tests run on Linux, against
@@ -73,13 +71,18 @@ if(KOR_WIN_TESTS)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   file(GLOB test_sources CONFIGURE_DEPENDS tests/*.cpp)
   list(FILTER test_sources EXCLUDE REGEX "/tests/(e2e_[^/]*|launcher_dosbox_test|korpack_test|font_build_test|messages_build_test|art_build_test|savegame_mkgame_test|include_graph_test)\\.cpp$")
+  # The test program starts mkgame for its saved games.
+  add_executable(mkgame tools/mkgame/mkgame.cpp)
+  target_link_libraries(mkgame PRIVATE kor_platform)
+  set_target_properties(mkgame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   add_executable(kortests ${test_sources})
+  target_compile_options(kortests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/windows_compat.h)
   target_link_libraries(kortests PRIVATE kor_shell gtest_main gmock kor_sdl2)
   target_compile_definitions(kortests PRIVATE
     KOR_BUILD_DIR="${CMAKE_BINARY_DIR}"
     KOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KOR_PROGRAM="$<TARGET_FILE:korvaden>")
-  add_dependencies(kortests korvaden kor_data)
+  add_dependencies(kortests korvaden kor_data mkgame)
   set_target_properties(kortests PROPERTIES CROSSCOMPILING_EMULATOR ${KOR_WINE_RUN})
   enable_testing()
   add_test(NAME kortests COMMAND kortests --gtest_brief=1)

@@ -23,8 +23,8 @@
 
 namespace {
 
-enum { UNKNOWN, CONSOLE, BYTES, NONE };
-int output_kind = UNKNOWN;
+enum { CONSOLE, BYTES, NONE };
+int output_kind = NONE;
 HANDLE output = INVALID_HANDLE_VALUE;
 // The console was let go at the start (a start from Explorer).
 bool console_let_go;
@@ -58,10 +58,11 @@ void open_console_again(void) {
     atexit(wait_before_console_goes);
 }
 
+// What standard output is now (a test may have redirected it meanwhile).
 void find_output(void) {
-    if (output_kind != UNKNOWN && !(output_kind == NONE && console_let_go)) return;
-    if (output_kind == NONE && console_let_go && !console_opened) open_console_again();
-    output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (console_let_go && !console_opened) open_console_again();
+    // The C runtime's standard output, which follows a redirection of it.
+    output = (HANDLE)_get_osfhandle(1);
     if (is_console(output)) output_kind = CONSOLE;
     else if (output != INVALID_HANDLE_VALUE && output != nullptr) output_kind = BYTES;
     else output_kind = NONE;
@@ -69,10 +70,10 @@ void find_output(void) {
 
 void write_bytes(const char* bytes, size_t length) {
     while (length > 0) {
-        DWORD n = 0;
-        if (!WriteFile(output, bytes, (DWORD)length, &n, nullptr) || n == 0) return;
+        int n = _write(1, bytes, (unsigned)length);
+        if (n <= 0) return;
         bytes += n;
-        length -= n;
+        length -= (size_t)n;
     }
 }
 
@@ -158,7 +159,7 @@ int read_console_key(void) {
 
 void wait_before_console_goes(void) {
     if (!console_opened || !unread_text) return;
-    input = GetStdHandle(STD_INPUT_HANDLE);
+    input = (HANDLE)_get_osfhandle(0);
     read_console_key();
 }
 
@@ -171,7 +172,6 @@ void let_go_of_own_console(void) {
     if (GetConsoleProcessList(processes, 2) != 1) return;
     FreeConsole();
     console_let_go = true;
-    output_kind = NONE;
 }
 
 void console_write(const char* text) {
@@ -206,8 +206,8 @@ void console_write(const char* text) {
 
 int console_read_key(void) {
     fflush(stdout);
-    if (console_let_go && !console_opened) find_output();
-    input = GetStdHandle(STD_INPUT_HANDLE);
+    if (console_let_go && !console_opened) open_console_again();
+    input = (HANDLE)_get_osfhandle(0);
     if (input == INVALID_HANDLE_VALUE || input == nullptr) return -1;
     if (is_console(input)) {
         unread_text = false;

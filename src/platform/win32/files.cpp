@@ -54,6 +54,20 @@ std::string joined(const std::string& dir, const std::string& name) {
     return last == '\\' || last == '/' || last == ':' ? dir + name : dir + "\\" + name;
 }
 
+// The path with its last component as the directory stores it, when the
+// file exists: a game stored in lower case keeps its names when a file of
+// it is replaced.
+std::string stored_name(const std::string& host) {
+    if (host.find_first_of("*?") != std::string::npos) return host;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(wide_from_utf8(host).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return host;
+    FindClose(h);
+    size_t slash = host.find_last_of("\\/");
+    std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+    return dir + utf8_from_wide(found.cFileName);
+}
+
 DWORD attributes_of(const std::wstring& path) {
     return GetFileAttributesW(path.c_str());
 }
@@ -164,7 +178,7 @@ int dos_close(DosFile* file) {
 
 int dos_rename(const char* from, const char* to) {
     if (should_fail(DOS_FAIL_RENAME)) return 1;
-    if (!MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
+    if (!MoveFileExW(wide_path(from).c_str(), wide_from_utf8(stored_name(resolve(to))).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         set_errno_from_last_error();
         return 1;
@@ -475,7 +489,7 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
     r->new_bytes = (const uint8_t*)new_bytes;
     r->new_length = new_length;
     snprintf(r->path, sizeof r->path, "%s", path);
-    std::string target = resolve(path);
+    std::string target = stored_name(resolve(path));
     copy_text(r->target, sizeof r->target, target);
     char temp_utf8[1024];
     cp437_to_utf8(temp_name, temp_utf8, sizeof temp_utf8);
