@@ -13,6 +13,13 @@
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 
+// The separator of the host's paths, in what the saves tell.
+#ifdef _WIN32
+#define HOST_SEP "\\"
+#else
+#define HOST_SEP "/"
+#endif
+
 namespace {
 
 using namespace harness;
@@ -62,9 +69,11 @@ TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved)
     const Case cases[] = {
         {"CRAFT.DAT cannot take its place: BASE.DAT goes back", {{DOS_FAIL_RENAME, 2}}, false, false, ""},
         {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 3}}, false, true,
-         "GAME_1\\CRAFT.DAT: new contents in\rGAME_1/CRAFT.$$$"},
+         "GAME_1\\CRAFT.DAT: new contents in\rGAME_1" HOST_SEP "CRAFT.$$$"},
+#ifndef _WIN32  // Windows writes the rename through: no folder to sync afterwards
         {"both saved, the disk did not confirm the first", {{DOS_FAIL_DIR_SYNC, 1}}, true, true,
          "GAME_1\\BASE.DAT:\rsaved, but not confirmed."},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

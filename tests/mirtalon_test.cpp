@@ -201,7 +201,7 @@ TEST_F(MirtalonFailures, AFailedStepPutsBackWhatWasDone) {
         EXPECT_EQ(out.substr(at + question.size()), c.out);
         EXPECT_EQ(names(tree()), names(c.all_back ? start : c.left));
         EXPECT_TRUE(tree() == (c.all_back ? start : c.left));
-        EXPECT_EQ(fs::current_path(), dir);
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), dir));
     }
 }
 

@@ -222,7 +222,9 @@ protected:
             bool is_new = now == new_bytes[f];
             all_new = all_new && is_new;
             EXPECT_TRUE(is_old || is_new) << where << ": " << f << " is neither old nor new";
+#ifndef _WIN32  // Windows has no permission bits beyond the read-only attribute
             EXPECT_EQ(mode_of(dir / f), mode) << where << ": " << f << " keeps its permissions";
+#endif
             if (linked) {
                 EXPECT_EQ(read_file(dir / link_of(f)), now) << where << ": " << f << "'s other name shows it";
             }

@@ -396,8 +396,10 @@ TEST_F(Backups, ABackupComesBackByteForByteAndWhatItReplacesIsKept) {
 TEST_F(Backups, OnlyTheFilesTheBackupHoldsAreReplaced) {
     Bytes soldiers = varied_bytes(680, 9);
     write_file(slot_backups / "19970101-000000" / "SOLDIER.DAT", soldiers);
-    // A game file named in another case keeps its name.
-    fs::rename(game / "SOLDIER.DAT", game / "soldier.dat");
+    // A game file named in another case keeps its name. (Through another
+    // name: a rename that changes only the case is no rename under Wine.)
+    fs::rename(game / "SOLDIER.DAT", game / "soldier.tmp");
+    fs::rename(game / "soldier.tmp", game / "soldier.dat");
     char where[BACKUP_PATH_SIZE];
     ASSERT_EQ(restore_backup("GAME_3\\", "19970101-000000", where), RESTORE_DONE);
     Files expected = original;

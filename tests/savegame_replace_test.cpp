@@ -23,6 +23,13 @@
 #include "savegame/funds.h"
 #include "savegame/soldiers.h"
 
+// The separator of the host's paths, in what the saves tell.
+#ifdef _WIN32
+#define HOST_SEP "\\"
+#else
+#define HOST_SEP "/"
+#endif
+
 namespace {
 
 using namespace savegame_test;
@@ -256,14 +263,14 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
         if (c.base_state == SAVED_FILE_OLD) { EXPECT_EQ(read_file(dir / "GAME_2" / "BASE.DAT"), old_bases); }
         if (c.base_state == SAVED_FILE_NEW) { EXPECT_EQ(read_file(dir / "GAME_2" / "BASE.DAT"), new_bases); }
         if (c.kept_beside) {
-            EXPECT_STREQ(report.kept[1], "GAME_2/CRAFT.$$$");
+            EXPECT_STREQ(report.kept[1], "GAME_2" HOST_SEP "CRAFT.$$$");
             EXPECT_EQ(read_file(dir / "GAME_2" / "CRAFT.$$$"), new_crafts);
         } else {
             EXPECT_STREQ(report.kept[1], "");
             EXPECT_FALSE(fs::exists(dir / "GAME_2" / "CRAFT.$$$"));
         }
         if (c.base_state == SAVED_FILE_DAMAGED) {
-            EXPECT_STREQ(report.kept[0], "GAME_2/BASE.$$$");
+            EXPECT_STREQ(report.kept[0], "GAME_2" HOST_SEP "BASE.$$$");
             EXPECT_EQ(read_file(dir / "GAME_2" / "BASE.$$$"), new_bases);
         } else {
             EXPECT_STREQ(report.kept[0], "");
@@ -282,7 +289,7 @@ TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) 
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
     dos_clear_failures();
     show_bases_and_crafts_save("GAME_2\\", &report);
-    EXPECT_STREQ(last_game_file_message, "GAME_2\\CRAFT.DAT: new contents in\rGAME_2/CRAFT.$$$");
+    EXPECT_STREQ(last_game_file_message, "GAME_2\\CRAFT.DAT: new contents in\rGAME_2" HOST_SEP "CRAFT.$$$");
 
     show_save_failure("GAME_2\\BASE.DAT", SAVE_READ_ONLY);
     EXPECT_STREQ(last_game_file_message, "GAME_2\\BASE.DAT:\rread-only, not saved.");

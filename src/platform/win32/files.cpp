@@ -54,18 +54,37 @@ std::string joined(const std::string& dir, const std::string& name) {
     return last == '\\' || last == '/' || last == ':' ? dir + name : dir + "\\" + name;
 }
 
+// The name that the directory lists for the last component of `host`,
+// matched without regard to case (the listing, not the name asked for,
+// which a lookup of one name may echo); false when there is none.
+bool listed_name(const std::string& host, std::wstring* name) {
+    size_t slash = host.find_last_of("\\/");
+    std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+    std::wstring wanted = wide_from_utf8(slash == std::string::npos ? host : host.substr(slash + 1));
+    if (wanted.empty() || wanted.find_first_of(L"*?") != std::wstring::npos) return false;
+    WIN32_FIND_DATAW e;
+    HANDLE h = FindFirstFileW(wide_from_utf8(dir + "*").c_str(), &e);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do {
+        if (CompareStringOrdinal(e.cFileName, -1, wanted.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            *name = e.cFileName;
+            found = true;
+        }
+    } while (!found && FindNextFileW(h, &e));
+    FindClose(h);
+    return found;
+}
+
 // The path with its last component as the directory stores it, when the
 // file exists: a game stored in lower case keeps its names when a file of
 // it is replaced.
 std::string stored_name(const std::string& host) {
-    if (host.find_first_of("*?") != std::string::npos) return host;
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW(wide_from_utf8(host).c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return host;
-    FindClose(h);
+    std::wstring name;
+    if (!listed_name(host, &name)) return host;
     size_t slash = host.find_last_of("\\/");
     std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-    return dir + utf8_from_wide(found.cFileName);
+    return dir + utf8_from_wide(name);
 }
 
 DWORD attributes_of(const std::wstring& path) {
@@ -211,14 +230,9 @@ int dos_file_read_only(const char* path) {
 }
 
 int dos_real_name(const char* path, char* out, size_t size) {
-    std::string host = resolve(path);
-    // The name as the directory stores it; no wildcards of ours.
-    if (host.find_first_of("*?") != std::string::npos) return 1;
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW(wide_from_utf8(host).c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return 1;
-    FindClose(h);
-    utf8_to_cp437(utf8_from_wide(found.cFileName).c_str(), out, size, '?');
+    std::wstring name;
+    if (!listed_name(resolve(path), &name)) return 1;
+    utf8_to_cp437(utf8_from_wide(name).c_str(), out, size, '?');
     return 0;
 }
 
