@@ -5,8 +5,16 @@
 #   make test SANITIZE=1   the same, built with ASan and UBSan in build-san/
 #   make fuzz   the fuzz targets of fuzz/ (clang, build-fuzz/), FUZZ_SECONDS each
 #   make soak   long random sessions over every screen (build-san/), SEEDS of them
+#   make windows       the 64-bit Windows program build-win/korvaden.exe (MinGW-w64)
+#   make test-windows  the Windows program and its tests, run under Wine
+#   make dist   the release archives for Windows and Linux in build/dist/
 
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang
+# Only for the Windows program, its tests under Wine and the release
+# archives, so that `make run` and `make test` stay without them: the
+# cross compiler and Wine are large. dpkg-dev unpacks the source packages
+# of SDL2 and libpng; python3 writes the archives.
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev python3
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-san
@@ -16,18 +24,29 @@ BUILD ?= build
 endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+WIN_BUILD ?= build-win
+WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake \
+  -DKOR_NATIVE_BUILD=$(abspath $(BUILD)) -DKOR_WIN_TESTS=ON
+
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SEEDS ?= 100
 
-.PHONY: all deps configure run test bench fuzz fuzz-build soak clean
+.PHONY: all deps deps-windows configure run test bench fuzz fuzz-build soak windows test-windows dist clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 deps:
+	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+
+deps-windows:
+	@$(MAKE) --no-print-directory install-packages WANTED="$(WIN_PACKAGES)"
+
+.PHONY: install-packages
+install-packages:
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -74,5 +93,26 @@ soak:
 	$(MAKE) all SANITIZE=1
 	tools/soak.sh build-san $(SEEDS)
 
+# The Windows program: SDL2 and libpng built once for it (windows/deps.sh,
+# kept in $(WIN_BUILD)/deps), the data files and the icon from the native
+# build, then korvaden.exe.
+windows: configure deps-windows
+	cmake --build $(BUILD) -j $(JOBS) --target kor_data kor_icon -- --no-print-directory
+	windows/deps.sh $(WIN_BUILD)/deps cmake/toolchains/mingw-w64-x86_64.cmake $(JOBS)
+	@if [ ! -f $(WIN_BUILD)/CMakeCache.txt ]; then cmake -S . -B $(WIN_BUILD) -G "Unix Makefiles" $(WIN_CMAKE_FLAGS); fi
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target korvaden -- --no-print-directory
+
+# Its tests under Wine: the in-process ones (kortests.exe) and the
+# end-to-end ones of the native runner against korvaden.exe.
+test-windows: windows
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target kortests -- --no-print-directory
+	cmake --build $(BUILD) -j $(JOBS) --target e2etests -- --no-print-directory
+	windows/test.sh $(WIN_BUILD) $(BUILD) $(JOBS)
+
+# The release archives, reproducible: build/dist/korvaden-VERSION-windows-x64.zip
+# and build/dist/korvaden-VERSION-linux-x86_64.tar.gz.
+dist: all windows
+	python3 tools/mkdist.py --build $(BUILD) --windows $(WIN_BUILD) --out build/dist
+
 clean:
-	rm -rf build build-san $(FUZZ_BUILD)
+	rm -rf build build-san $(WIN_BUILD) $(FUZZ_BUILD)

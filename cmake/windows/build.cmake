@@ -19,6 +19,8 @@ set_target_properties(kor_png PROPERTIES IMPORTED_LOCATION ${KOR_WIN_DEPS}/lib/l
 
 # Everything static: the C and C++ runtimes and the threads library too.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# No time of the build in the program: the same sources give the same bytes.
+add_link_options(-Wl,--no-insert-timestamp)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # The host layer for Windows: the shared parts of src/platform, and
@@ -84,7 +86,15 @@ if(KOR_WIN_TESTS)
     KOR_PROGRAM="$<TARGET_FILE:korvaden>")
   add_dependencies(kortests korvaden kor_data mkgame)
   set_target_properties(kortests PROPERTIES CROSSCOMPILING_EMULATOR ${KOR_WINE_RUN})
+  # In KOR_TEST_SHARDS parts that run side by side, each a run of the
+  # program under Wine (a Wine start per test would cost more than most
+  # tests take).
+  set(KOR_TEST_SHARDS 6 CACHE STRING "Parts the in-process tests run in")
   enable_testing()
-  add_test(NAME kortests COMMAND kortests --gtest_brief=1)
-  set_tests_properties(kortests PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  math(EXPR last_shard "${KOR_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    add_test(NAME kortests-${shard} COMMAND kortests --gtest_brief=1)
+    set_tests_properties(kortests-${shard} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${KOR_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};KOR_WINE_DIR=${CMAKE_BINARY_DIR}/wine")
+  endforeach()
 endif()
