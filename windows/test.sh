@@ -19,6 +19,8 @@ start=$(date +%s)
 failed=0
 echo "== kortests.exe under Wine"
 if ! ctest --test-dir "$win" --output-on-failure -j "$jobs"; then failed=1; fi
+# What is skipped there, and why.
+grep -h 'not on Windows:' "$win/Testing/Temporary/LastTest.log" 2>/dev/null | sort | uniq -c | sed 's/^/  skipped:/'
 
 echo "== end-to-end tests against korvaden.exe"
 logs=$win/e2e-logs
@@ -28,16 +30,17 @@ shards=$jobs
 pids=()
 for ((i = 0; i < shards; i++)); do
   (cd "$native" && KOR_TEST_PROGRAM="$win/korvaden.exe" GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
-     ./e2etests --gtest_brief=1 > "$logs/part-$i.txt" 2>&1) &
+     ./e2etests > "$logs/part-$i.txt" 2>&1) &
   pids+=($!)
 done
 for ((i = 0; i < shards; i++)); do
   if ! wait "${pids[$i]}"; then failed=1; cat "$logs/part-$i.txt"; fi
 done
-passed=$(cat "$logs"/part-*.txt | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' | awk '{s+=$1} END {print s+0}')
-skipped=$(cat "$logs"/part-*.txt | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:.*/\1/p' | awk '{s+=$1} END {print s+0}')
-nfailed=$(cat "$logs"/part-*.txt | sed -n 's/^ *\([0-9]*\) FAILED TESTS\?$/\1/p' | awk '{s+=$1} END {print s+0}')
-cat "$logs"/part-*.txt | grep -h '^\[  SKIPPED \] .*\.' | grep -v 'listed below' | sort -u | sed 's/^/  /'
+count() { cat "$logs"/part-*.txt | sed -n "s/$1/\\1/p" | awk '{s+=$1} END {print s+0}'; }
+passed=$(count '^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*')
+skipped=$(count '^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:.*')
+nfailed=$(count '^ *\([0-9]*\) FAILED TESTS\{0,1\}$')
+grep -h -B1 'not on Windows:' "$logs"/part-*.txt | grep -v '^--$' | paste - - | sed 's/^.*Skipped\t/  skipped: /' | sort | uniq -c
 echo "end-to-end: $passed passed, $nfailed failed, $skipped skipped"
 echo "test-windows took $(( $(date +%s) - start )) s"
 exit $failed
