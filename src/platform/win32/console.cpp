@@ -165,11 +165,13 @@ void wait_before_console_goes(void) {
 
 }  // namespace
 
-// Started from Explorer (the console is ours alone): let it go.
+// Started from Explorer, the program has a visible console window that is
+// ours alone (a terminal's console holds its shell too; a console without a
+// window of its own, as Wine gives a Unix terminal, hides nothing): let it go.
 void let_go_of_own_console(void) {
     DWORD processes[2];
     if (!is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return;
-    if (GetConsoleProcessList(processes, 2) != 1) return;
+    if (GetConsoleProcessList(processes, 2) != 1 || !IsWindowVisible(GetConsoleWindow())) return;
     FreeConsole();
     console_let_go = true;
 }
