@@ -26,7 +26,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 WIN_BUILD ?= build-win
 WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DKOR_NATIVE_BUILD=$(abspath $(BUILD)) -DKOR_WIN_TESTS=ON
+  -DKOR_NATIVE_BUILD=$(abspath $(BUILD)) -DKOR_WIN_TESTS=ON -DKOR_WERROR=ON
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60

@@ -4,7 +4,9 @@
 // paired save of BASE.DAT and CRAFT.DAT when putting the old BASE.DAT back
 // fails too. The cases of other users run in a child process that has
 // become the user nobody (as setpriv or runuser would make it).
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <grp.h>
 #include <pwd.h>
 #include <sys/inotify.h>
@@ -76,6 +78,25 @@ TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
 #else
 TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
     GTEST_SKIP() << "not on Windows: symbolic links need rights there";
+}
+#endif
+
+#ifdef _WIN32
+// The game holds SOLDIER.DAT open, letting others read it but neither write
+// nor delete it: the editor reads it, and a save is refused as a failure,
+// never told as a success, with the file as it was.
+TEST_F(SaveDir, FileThatTheGameHoldsOpenIsReadAndItsSaveFails) {
+    const Bytes original = varied_bytes(300, 4);
+    write_file(dir / "GAME_1" / "SOLDIER.DAT", original);
+    HANDLE held = CreateFileW((dir / "GAME_1" / "SOLDIER.DAT").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(load_soldiers("GAME_1\\"), 0);
+    soldier_buffer[3] ^= 0xFF;
+    EXPECT_NE(save_soldiers("GAME_1\\"), SAVE_OK);
+    CloseHandle(held);
+    EXPECT_EQ(read_file(dir / "GAME_1" / "SOLDIER.DAT"), original);
+    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
 }
 #endif
 

@@ -58,7 +58,15 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
   exec 9>&-
 fi
 # The wineserver outlives the program: started here (it goes to the
-# background by itself once it is ready, or finds one running), apart from
-# the program's pipes.
-wineserver -p >>"$base/wineserver.log" 2>&1 </dev/null
+# background by itself once it is ready, or finds one running: exit code
+# 2), apart from the program's pipes. A new one starts Wine's own services
+# with the first program it runs, and they keep that program's output open:
+# that first program is a command of ours with its output in the log, and
+# callers meanwhile wait for it.
+exec 9>"$WINEPREFIX.lock"
+flock 9
+if wineserver -p >>"$base/wineserver.log" 2>&1 </dev/null; then
+  wine cmd /c exit >>"$base/wineserver.log" 2>&1 </dev/null
+fi
+exec 9>&-
 exec wine "$@"
