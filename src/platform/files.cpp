@@ -139,7 +139,7 @@ void give_to_directory_owner(int fd, const std::string& host) {
 }  // namespace
 
 DosFile* dos_open(const char* path, const char* mode) {
-    bool writing = mode[0] == 'w';
+    bool writing = mode[0] == 'w' || mode[0] == 'a';
     if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return nullptr;
     std::string host = resolve(path);
     struct stat st;

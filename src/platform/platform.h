@@ -150,7 +150,8 @@ uint8_t cp437_upper(uint8_t code);
 // another case replaces that file.
 struct DosFile;
 
-// mode: "rb" read, "wb" create or truncate, "r+b" read and write.
+// mode: "rb" read, "wb" create or truncate, "ab" append (created when
+// missing), "r+b" read and write.
 DosFile* dos_open(const char* path, const char* mode);
 // Like fread/fwrite: the number of bytes moved.
 size_t dos_read(void* buffer, size_t count, DosFile* file);
