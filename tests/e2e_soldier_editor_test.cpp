@@ -74,6 +74,30 @@ TEST_F(SoldierEditor, PlusAndMinusWrapAround) {
     EXPECT_EQ(s.count(BLACK, 213, 196, 226, 210), 0);
 }
 
+// The stepped attribute's box shows, after + or -, the value the record now
+// holds, read back: for a step count above 11 (a damaged file) that is not
+// the step's own result. A count of 241 shows 4; + makes 14, stored as the
+// count 10, shown as 10. A count of 12 shows 246; - makes 236, stored as
+// the count 244, shown as 230. Each box looks as when the editor opens on a
+// soldier with that count.
+TEST_F(SoldierEditor, SteppedAttributeShowsTheValueReadBack) {
+    Bytes start = file;
+    const int counts[4] = {241, 12, 10, 244};
+    for (int i = 0; i < 4; i++) start[byte_of(i, 52)] = (uint8_t)counts[i];
+    write_bytes(soldier_path(), start);
+    const std::string away = "move 5 440\nwait 2\n", next = click(at::NEXT_X, at::NAME_Y);
+    edit(click(at::LEFT_PLUS, at::row_y(4)) + away + "shot plus\n" + next + click(at::LEFT_MINUS, at::row_y(4)) +
+         away + "shot minus\n" + next + away + "shot ten\n" + next + away + "shot two_thirty\n" +
+         click(at::SAVE_X, at::BOTTOM_Y));
+    Bytes want = start;
+    want[byte_of(0, 52)] = 10;
+    want[byte_of(1, 52)] = 244;
+    expect_file(want);
+    auto box = [this](const std::string& name) { return shot(name).crop(211, 255, 251, 275); };
+    EXPECT_EQ(box("plus"), box("ten"));
+    EXPECT_EQ(box("minus"), box("two_thirty"));
+}
+
 // The tally's steps from values a game may hold that the editor would not
 // type: minus counts down from anything but 0 (a negative tally too), plus
 // turns anything above 9999 into 0.
