@@ -154,6 +154,26 @@ TEST_F(SoldierEditor, HeldPlusRepeatsAfter18FramesThenEvery3) {
     }
 }
 
+// A press on a value box held and carried onto the close box: the field's
+// first poll tracks the close box, which looks pressed as it does from the
+// editor's own loop (its glyph centred, not moved by the field's centred
+// text), and ends the program when let go there.
+TEST_F(SoldierEditor, CloseBoxPressedFromAFieldLooksAsEverywhere) {
+    const std::string box = std::to_string(at::LEFT_BOX) + " " + std::to_string(at::row_y(1));
+    Shot pressed[2];
+    for (int from_field = 0; from_field < 2; from_field++) {
+        std::string steps = from_field ? "move " + box + "\nwait 2\npress\nwait 3\nmove 118 118\n"
+                                       : std::string("move 118 118\nwait 2\npress\n");
+        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + click(174, 300) + steps + "wait 3\nshot pressed\nrelease\nwait 3\n");
+        EXPECT_EQ(r.code, 1);
+        expect_file(file);
+        pressed[from_field] = shot("pressed");
+        ASSERT_TRUE(pressed[from_field].ok);
+    }
+    EXPECT_EQ(pressed[1].crop(104, 104, 114, 114), pressed[0].crop(104, 104, 114, 114));
+    EXPECT_GT(pressed[1].count(BLACK, 104, 104, 114, 114), 0);
+}
+
 // Typing into the value boxes: Enter, Tab and a click outside store the
 // typed value; Esc stores the shown value back, which folds an improvement
 // into the base value. The tally takes at most 9999.
