@@ -316,6 +316,46 @@ TEST_F(Mirtalon, AHalfThatIsTheGamesOwnAlreadyCountsAsRemoved) {
     }
 }
 
+// The mirror case: the game's GEOSCAPE.EXE put back while Mirtalon was
+// installed, so the install is asked for, with TACTICAL.EXE still the
+// launcher beside the game's TACTIC.EXE. The old GEOSCAP.EXE is in the way
+// until it is moved; then the install puts the GEOSCAPE half in place and
+// leaves the TACTICAL half, a launcher already, as it is. A launcher
+// without its kept copy is refused: its name would take the game's place.
+TEST_F(Mirtalon, AHalfThatIsALauncherAlreadyCountsAsInstalled) {
+    add_game();
+    const Bytes new_geoscape = noise_bytes(45000, 10);
+    Tree start = installed_tree();
+    start["UFOEXE/GEOSCAPE.EXE"] = new_geoscape;
+    lay_out(start);
+    RunResult r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, install_text(EN) + line(EN, 445, "UFOEXE\\GEOSCAP.EXE"));
+    EXPECT_EQ(listing(tree()), listing(start));
+
+    Tree no_tactic = start;
+    no_tactic.erase("UFOEXE/GEOSCAP.EXE");
+    no_tactic.erase("UFO2EXE/TACTIC.EXE");
+    lay_out(no_tactic);
+    r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, install_text(EN) + line(EN, 446, "UFO2EXE\\TACTIC.EXE"));
+    EXPECT_EQ(listing(tree()), listing(no_tactic));
+
+    start.erase("UFOEXE/GEOSCAP.EXE");  // moved away as asked
+    lay_out(start);
+    r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, install_text(EN) + line(EN, 483, "UFO2EXE\\TACTICAL.EXE") + installed_text(EN));
+    Tree installed = installed_tree();
+    installed["UFOEXE/GEOSCAP.EXE"] = new_geoscape;
+    EXPECT_EQ(listing(tree()), listing(installed));
+    r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, remove_text(EN) + removed_text(EN));
+    Tree game = tree();
+    EXPECT_EQ(game["UFOEXE/GEOSCAPE.EXE"], new_geoscape);
+    EXPECT_EQ(game["UFO2EXE/TACTICAL.EXE"], tactical);
+    EXPECT_EQ(game.count("UFOEXE/GEOSCAP.EXE") + game.count("UFO2EXE/TACTIC.EXE"), 0u);
+}
+
 // A message file of one's own may write the yes and no buttons in lower
 // case: the keys are their first letters in upper case all the same, and a
 // key typed in either case answers.

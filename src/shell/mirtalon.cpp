@@ -27,7 +27,8 @@ enum {
     MSG_INSTALLED = 396, MSG_REMOVED = 399,
     MSG_IN_THE_WAY = 445, MSG_KEPT_MISSING = 446, MSG_CANNOT_RENAME = 447, MSG_CANNOT_DELETE = 448,
     MSG_PUT_BACK = 449, MSG_NOT_PUT_BACK = 450, MSG_CANNOT_WRITE = 451, MSG_PROGRAM_ELSEWHERE = 452,
-    MSG_NOT_ALL_PUT_BACK = 453, MSG_NOT_ALL_DELETED = 454, MSG_ALREADY_GAMES = 481, MSG_KEPT_COPY_STAYS = 482
+    MSG_NOT_ALL_PUT_BACK = 453, MSG_NOT_ALL_DELETED = 454, MSG_ALREADY_GAMES = 481, MSG_KEPT_COPY_STAYS = 482,
+    MSG_ALREADY_LAUNCHER = 483
 };
 
 // The game's UFOEXE\GEOSCAPE.EXE up to this size is Mirtalon's launcher.
@@ -203,11 +204,33 @@ void put_back(int how) {
     else if (how == STOPPED) console_printf("%s\n", message_text(MSG_PUT_BACK));
 }
 
+// A file under the game's name that is larger than a launcher can be is the
+// game's own program (put back by a reinstall or a patch of the game); one
+// that is there and no larger is a launcher.
+bool is_games_own(const GameProgram& program) {
+    char path[PATH_SIZE];
+    join_path(path, program.dir, program.name);
+    return dos_file_length(path) > LAUNCHER_MAX_SIZE;
+}
+
+bool is_launcher(const GameProgram& program) {
+    char path[PATH_SIZE];
+    join_path(path, program.dir, program.name);
+    long length = dos_file_length(path);
+    return length >= 0 && length <= LAUNCHER_MAX_SIZE;
+}
+
 // Install, for one of the two executables: the game's own one renamed to
 // its kept name, then the launcher copied out of the archive under the
-// game's name.
+// game's name. A half that is a launcher already (beside its kept copy)
+// counts as installed: nothing of it is touched, and the console says so.
 int install_launcher(const GameProgram& program) {
     char real[NAME_SIZE], kept[NAME_SIZE], path[PATH_SIZE], kept_path[PATH_SIZE];
+    if (is_launcher(program)) {
+        join_path(path, program.dir, program.name);
+        print_line(MSG_ALREADY_LAUNCHER, path);
+        return DONE;
+    }
     real_name_of(real, program.dir, program.name);
     name_like(kept, program.kept, real);
     join_path(path, program.dir, real);
@@ -248,14 +271,6 @@ int install_launcher(const GameProgram& program) {
     }
     note_change(CREATED, path, nullptr);
     return DONE;
-}
-
-// A file under the game's name that is larger than a launcher can be is the
-// game's own program (put back by a reinstall or a patch of the game).
-bool is_games_own(const GameProgram& program) {
-    char path[PATH_SIZE];
-    join_path(path, program.dir, program.name);
-    return dos_file_length(path) > LAUNCHER_MAX_SIZE;
 }
 
 // Remove, for one of the two executables: the launcher deleted (kept in
@@ -322,12 +337,15 @@ void install_mirtalon(void) {
                    message_text(MSG_INSTALL_EXPLAINED + 5));
     if (!ask_mirtalon_question(MSG_INSTALL_QUESTION)) return;
     // A kept name already taken would be overwritten by the rename: the
-    // game's own executable or that copy would be lost.
+    // game's own executable or that copy would be lost. A half that is a
+    // launcher already keeps the game's program under the kept name: it
+    // needs it there, and the launcher must not take its place.
     for (const GameProgram& program : game_programs) {
         char kept_path[PATH_SIZE];
         join_path(kept_path, program.dir, program.kept);
-        if (dos_file_exists(kept_path)) {
-            print_line(MSG_IN_THE_WAY, kept_path);
+        bool kept_there = dos_file_exists(kept_path) != 0;
+        if (is_launcher(program) ? !kept_there : kept_there) {
+            print_line(is_launcher(program) ? MSG_KEPT_MISSING : MSG_IN_THE_WAY, kept_path);
             return;
         }
     }
