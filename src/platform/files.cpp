@@ -139,7 +139,7 @@ void give_to_directory_owner(int fd, const std::string& host) {
 }  // namespace
 
 DosFile* dos_open(const char* path, const char* mode) {
-    bool writing = mode[0] == 'w' || mode[0] == 'a';
+    bool writing = mode[0] == 'w';
     if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return nullptr;
     std::string host = resolve(path);
     struct stat st;
@@ -243,6 +243,14 @@ int dos_file_read_only(const char* path) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? 1 : 0;
+}
+
+int dos_file_could_be_created(const char* path) {
+    if (should_fail(DOS_FAIL_CREATE)) return 0;
+    std::string host = resolve(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return faccessat(AT_FDCWD, directory_of(host).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 int dos_real_name(const char* path, char* out, size_t size) {

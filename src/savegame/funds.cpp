@@ -11,18 +11,6 @@ namespace {
 
 int32_t funds_value = 0;
 
-// Whether TEMP01.DAT could be created, found without changing what is
-// there: one left over from an earlier save is opened to append (nothing is
-// written), a new one is removed again.
-bool temp_file_can_be_made(const char* temp_path) {
-    bool existed = dos_file_exists(temp_path) != 0;
-    DosFile* file = dos_open(temp_path, "ab");
-    if (!file) return false;
-    dos_close(file);
-    if (!existed) dos_remove(temp_path);
-    return true;
-}
-
 }  // namespace
 
 int16_t load_funds(const char* dir) {
@@ -69,8 +57,9 @@ int16_t save_funds(const char* dir) {
     if (!read) {
         free(bytes);
         // Making TEMP01.DAT is the rewrite's first step: when that could not
-        // be done either, TEMP01.DAT is the file named.
-        if (!temp_file_can_be_made(temp_path)) {
+        // be done either, TEMP01.DAT is the file named (the look changes
+        // nothing on the disk).
+        if (!dos_file_could_be_created(temp_path)) {
             show_cannot_write(temp_path);
             return SAVE_NOT_CREATED;
         }
