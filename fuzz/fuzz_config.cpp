@@ -1,8 +1,7 @@
 // KORVADEN.CFG: read, then written and read back; what was written must
 // read back as the same settings.
 #include "fuzz_util.h"
-#include "shell/config.h"
-#include "shell/startup.h"
+#include "runtime/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();

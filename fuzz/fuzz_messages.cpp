@@ -1,7 +1,7 @@
 // A message file: loaded, every text read, and each formatted with its
 // placeholders filled.
 #include "fuzz_util.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "editors/base_editor.h"
+#include "runtime/catalogue.h"
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
-#include "shell/catalogue.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "savegame/bases.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 namespace {
 

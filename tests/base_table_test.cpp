@@ -8,7 +8,7 @@
 #include "readers_test_util.h"
 #include "resources/archive.h"
 #include "resources/base_table.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 namespace {
 

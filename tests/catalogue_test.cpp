@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "readers_test_util.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "editors/settings.h"
 #include "platform/platform.h"
-#include "shell/config.h"
-#include "shell/startup.h"
+#include "runtime/config.h"
 
 namespace {
 

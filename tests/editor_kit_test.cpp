@@ -7,12 +7,12 @@
 
 #include "editors/editor_kit.h"
 #include "editors/run_state.h"
+#include "runtime/catalogue.h"
 #include "savegame/bases.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
+#include "screen/polls.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 

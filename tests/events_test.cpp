@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "screen/widgets.h"
+#include "runtime/catalogue.h"
 #include "savegame/slots.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
+#include "screen/polls.h"
+#include "screen/widgets.h"
 #include "shell/main_menu.h"
 
 namespace {

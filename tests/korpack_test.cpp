@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "readers_test_util.h"
 #include "platform/platform.h"
+#include "readers_test_util.h"
 #include "resources/archive.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include <sys/wait.h>
 
+#include "runtime/catalogue.h"
 #include "screen/font_signature.h"
-#include "shell/catalogue.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 #include "resources/archive.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 #include "shell/mirtalon.h"
 
 namespace {

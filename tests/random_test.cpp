@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/random.h"
+#include "runtime/random.h"
 
 namespace {
 

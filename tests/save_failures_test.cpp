@@ -15,13 +15,13 @@
 #include <map>
 #include <optional>
 
+#include "runtime/config.h"
 #include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
 #include "savegame/soldiers.h"
 #include "savegame_test_util.h"
-#include "shell/config.h"
 
 using namespace savegame_test;
 

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
+#include "runtime/catalogue.h"
 #include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/funds.h"
 #include "savegame/gamefile.h"
 #include "savegame/soldiers.h"
-#include "shell/catalogue.h"
 
 namespace {
 

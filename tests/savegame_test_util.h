@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/catalogue.h"
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
-#include "shell/catalogue.h"
 
 namespace savegame_test {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "screen/polls.h"
 #include "screen/widgets.h"
-#include "shell/events.h"
 
 namespace {
 

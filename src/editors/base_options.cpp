@@ -8,16 +8,16 @@
 #include "editors/base_editor.h"
 #include "editors/editor_kit.h"
 #include "editors/run_state.h"
+#include "editors/settings.h"
+#include "runtime/catalogue.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include <cstdio>
 
+#include "runtime/catalogue.h"
 #include "savegame/bases.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 

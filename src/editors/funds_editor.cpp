@@ -6,15 +6,15 @@
 #include <cstdio>
 
 #include "editors/editor_kit.h"
+#include "runtime/catalogue.h"
 #include "savegame/funds.h"
 #include "savegame/slots.h"
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 

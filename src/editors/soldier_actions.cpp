@@ -6,17 +6,17 @@
 #include "editors/soldier_actions.h"
 
 #include "editors/run_state.h"
+#include "platform/platform.h"
+#include "runtime/catalogue.h"
+#include "runtime/config.h"
+#include "runtime/random.h"
 #include "savegame/soldiers.h"
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/config.h"
-#include "shell/events.h"
-#include "shell/random.h"
-#include "platform/platform.h"
 
 const Rect soldier_actions_area = {220, 263, 406, 355};
 

@@ -10,17 +10,17 @@
 #include "editors/soldier_actions.h"
 #include "editors/soldier_list.h"
 #include "resources/items.h"
+#include "runtime/catalogue.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "savegame/soldiers.h"
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ constexpr Element choice(int16_t x1, int16_t hint, int16_t armour) {
 // pixels apart; the left column's value boxes start at x 211, the right
 // column's at 407, each followed by its plus and minus buttons.
 const Element layout[] = {
-    {make_region(100, 100, 539, 379, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
-    {make_region(103, 103, 119, 119, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
+    {make_region(WINDOW_RECT, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
+    {make_region(CLOSE_BOX_RECT, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
     {make_region(271, 355, 408, 375, 405, ACT_MENU), BUTTON, nullptr, MSG_MENU, 0},
     {make_region(410, 355, 470, 375, 203, ACT_SAVE), BUTTON, nullptr, MSG_SAVE, 0},
     {make_region(470, 355, 530, 375, 204, ACT_EXIT), BUTTON, nullptr, MSG_EXIT, 0},

@@ -10,10 +10,10 @@
 #include "savegame/soldiers.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/events.h"
 
 namespace {
 

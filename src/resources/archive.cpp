@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/platform.h"
 #include "resources/archive.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 BaseKind base_kinds[BASE_KINDS];
 

@@ -16,7 +16,7 @@
 
 #include "platform/platform.h"
 #include "resources/archive.h"
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 ItemRecord item_records[ITEM_RECORDS];
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/catalogue.h"
 #include "savegame/gamefile.h"
-#include "shell/catalogue.h"
 
 const char backup_root[] = "KORBAK";
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "savegame/crafts.h"
 #include "savegame/backup.h"
+#include "savegame/crafts.h"
 #include "savegame/gamefile.h"
 
 namespace {

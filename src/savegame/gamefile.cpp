@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/catalogue.h"
 #include "savegame/backup.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
 
 void form_game_path(char* out, const char* dir, const char* name) {
     snprintf(out, GAME_PATH_SIZE, "%s%s", dir, name);

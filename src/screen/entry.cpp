@@ -10,9 +10,9 @@
 #include "platform/platform.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/events.h"
 
 int16_t blink_period = BLINK_PERIOD_DEFAULT;
 

@@ -2,8 +2,8 @@
 // the status-line hint that goes with it.
 #include "screen/regions.h"
 
+#include "screen/polls.h"
 #include "screen/video.h"
-#include "shell/events.h"
 
 bool inside_strict(const Rect& r, int16_t x, int16_t y) {
     return r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2;

@@ -8,20 +8,20 @@
 #include "editors/game_select.h"
 #include "editors/soldier_editor.h"
 #include "editors/stores_editor.h"
+#include "runtime/catalogue.h"
 #include "savegame/slots.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/events.h"
 
 namespace {
 
 enum MenuAction { CHOOSE_GAME, FUNDS, BASES, SOLDIERS, STORES, QUIT };
 
-const Rect MENU_WINDOW = {100, 100, 539, 379};
+const Rect MENU_WINDOW = WINDOW_RECT;
 const Rect FUNDS_WINDOW = {150, 150, 489, 329};
 
 // The six picture buttons of the title picture, in the order the hover
@@ -127,7 +127,7 @@ int16_t confirm_quit(void) {
         {message_text(MSG_NO), 340, 220, 390, 240, 340, 220, 390, 240},
     };
     if (wait_for_box_button(answers, 2) == 0) return 1;
-    restore_main_screen(100, 100, 539, 379);
+    restore_main_screen(WINDOW_RECT.x1, WINDOW_RECT.y1, WINDOW_RECT.x2, WINDOW_RECT.y2);
     return 0;
 }
 
@@ -139,5 +139,32 @@ void show_about_box(void) {
     draw_text(line2, centred_on_screen(line2), 230, 0);
     BoxButton ok = ok_box_button(message_text(MSG_OK));
     wait_for_box_button(&ok, 1);
-    restore_main_screen(100, 100, 539, 379);
+    restore_main_screen(WINDOW_RECT.x1, WINDOW_RECT.y1, WINDOW_RECT.x2, WINDOW_RECT.y2);
+}
+
+void redraw_main_screen(void) {
+    draw_close_box();
+    format_date(date_text);
+    format_time(time_text);
+    draw_label(current_game_name, 0, 0, 300, 27);
+    draw_label(time_text, 529, 0, 639, 27);
+    draw_date_box();
+    draw_status_line();
+    hide_pointer();
+    clip_y2 = (int16_t)(screen_height + 338);
+    copy_block_aligned(0, 500, 0, 100, 640, 290);
+    clip_y2 = (int16_t)(screen_height - 1);
+    show_pointer();
+}
+
+void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    clip_x1 = x1;
+    clip_y1 = y1;
+    clip_x2 = x2;
+    clip_y2 = y2;
+    redraw_main_screen();
+    clip_x1 = 0;
+    clip_y1 = 0;
+    clip_x2 = (int16_t)(screen_width - 1);
+    clip_y2 = (int16_t)(screen_height - 1);
 }

@@ -15,8 +15,8 @@
 
 #include "platform/platform.h"
 #include "resources/archive.h"
-#include "shell/catalogue.h"
-#include "shell/shutdown.h"
+#include "runtime/catalogue.h"
+#include "runtime/shutdown.h"
 
 namespace {
 

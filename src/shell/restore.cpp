@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/catalogue.h"
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
-#include "shell/catalogue.h"
 
 namespace {
 

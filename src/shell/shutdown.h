@@ -1,10 +1,6 @@
-// The one way out after the graphic screens have started.
+// What the program's top releases on the way out.
 #pragma once
 
-#include <cstdint>
-
-// Releases everything, returns to text mode, prints the closing message and
-// ends the process.
-[[noreturn]] void shut_down(int16_t code);
-// "\n<message 78>\n<message 79> <version>\n" on the console.
-void print_closing_message(void);
+// The tables, the archive, the pointer, text mode and the game-file
+// buffers, in that order; handed to set_shut_down_hook at start-up.
+void release_everything(void);

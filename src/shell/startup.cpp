@@ -13,31 +13,29 @@
 
 #include "editors/game_select.h"
 #include "editors/run_state.h"
+#include "editors/settings.h"
 #include "platform/platform.h"
 #include "resources/archive.h"
 #include "resources/base_table.h"
 #include "resources/items.h"
+#include "runtime/catalogue.h"
+#include "runtime/config.h"
+#include "runtime/random.h"
+#include "runtime/shutdown.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "screen/entry.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/picture.h"
+#include "screen/polls.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/config.h"
-#include "shell/events.h"
 #include "shell/main_menu.h"
 #include "shell/mirtalon.h"
 #include "shell/restore.h"
-#include "shell/random.h"
-#include "shell/settings.h"
 #include "shell/shutdown.h"
 
-char message_file_name[MESSAGE_FILE_NAME_SIZE] = "ESPA\xA5" "OL.MSG";
-int16_t config_missing;
-const char* program_version = "2.30";
 uint8_t title_palette[768];
 
 namespace {
@@ -299,6 +297,7 @@ int start_in_text_mode(int argc, char** argv) {
     line_step = 15;
     blink_period = BLINK_PERIOD_DEFAULT;
     clear_run_state();
+    set_shut_down_hook(release_everything);
     config_missing = 0;
     last_time_text[0] = 0;
 
@@ -394,7 +393,7 @@ int start_in_text_mode(int argc, char** argv) {
         for (const MenuLabel& l : menu_labels) draw_text_bare(message_text(l.message), l.x, l.y, l.colour);
         text_align = saved_align;
     }
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_close_box();
 
     clip_y2 = (int16_t)(screen_height + 338);
     fill_box(0, 480, 639, 818, 0);

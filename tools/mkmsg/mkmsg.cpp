@@ -30,8 +30,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/catalogue.h"
 #include "screen/font_signature.h"
-#include "shell/catalogue.h"
 
 enum {
     TEXT_COUNT_MAX = CATALOGUE_ENTRIES - 1,  // one terminator per entry of the offset table

@@ -13,6 +13,10 @@ struct MenuLabel {
 enum { MENU_LABEL_COUNT = 7 };
 extern const MenuLabel menu_labels[MENU_LABEL_COUNT];
 
+// KORVADEN.CFG written for the chosen language: 0 written; 1 the file
+// cannot be created (a message box has been shown).
+int16_t write_config(const char* file_name);
+
 // The window, its close box, the three language buttons and their flags.
 void draw_settings_screen(void);
 // Returns once a language has been chosen, loaded and stored; the window

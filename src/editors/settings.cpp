@@ -2,21 +2,20 @@
 // KORVADEN.CFG and rewrites the main menu's texts in the copy of the menu
 // area kept below the visible screen, so that they show in the new language
 // the next time the main screen is restored.
-#include "shell/settings.h"
+#include "editors/settings.h"
 
 #include <cstdio>
 
 #include "platform/platform.h"
 #include "resources/items.h"
+#include "runtime/catalogue.h"
+#include "runtime/config.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
+#include "screen/polls.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/config.h"
-#include "shell/events.h"
-#include "shell/startup.h"
 
 const MenuLabel menu_labels[MENU_LABEL_COUNT] = {
     {7, 319, 104, 15},  {8, 174, 125, 0},  {9, 319, 125, 0},   {12, 464, 125, 0},
@@ -25,6 +24,7 @@ const MenuLabel menu_labels[MENU_LABEL_COUNT] = {
 
 namespace {
 
+enum { MSG_ERROR_TITLE = 5, MSG_OK = 15, MSG_CANNOT_CREATE = 83 };
 enum { MSG_TITLE = 7, FLAG_RECORD = 44, FLAG_ROWS = 20, SAVE_AREA_OFFSET = 400 };
 
 // The three language buttons: label and hint are the same message; the
@@ -63,10 +63,11 @@ void rewrite_menu_labels(void) {
     hide_pointer();
     for (const LabelArea& a : label_areas) fill_box(a.x1, a.y1, a.x2, a.y2, a.colour);
     show_pointer();
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_close_box();
     // The title bar's fill covers the close box of the copy as well; it is
     // drawn there again, or the main screen would come back without it.
-    draw_label(close_box_text, 103, 103 + SAVE_AREA_OFFSET, 119, 119 + SAVE_AREA_OFFSET);
+    draw_label(close_box_text, CLOSE_BOX_RECT.x1, (int16_t)(CLOSE_BOX_RECT.y1 + SAVE_AREA_OFFSET), CLOSE_BOX_RECT.x2,
+               (int16_t)(CLOSE_BOX_RECT.y2 + SAVE_AREA_OFFSET));
     int16_t saved_align = text_align;
     text_align = 2;
     for (const MenuLabel& l : menu_labels) {
@@ -94,9 +95,17 @@ void choose_language(const Language& language) {
 
 }  // namespace
 
+int16_t write_config(const char* file_name) {
+    if (write_config_file(file_name) == 0) return 0;
+    char text[CONFIG_TOKEN_SIZE];
+    format_message_text(text, sizeof text, MSG_CANNOT_CREATE, file_name, nullptr);
+    message_box(message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
+    return 1;
+}
+
 void draw_settings_screen(void) {
-    draw_titled_panel(message_text(MSG_TITLE), 100, 100, 539, 379);
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_window(message_text(MSG_TITLE));
+    draw_close_box();
     for (const Region& b : language_regions) {
         draw_label(message_text(b.hint), b.rect.x1, b.rect.y1, b.rect.x2, b.rect.y2);
     }

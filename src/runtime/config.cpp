@@ -6,17 +6,17 @@
 // The file is always written whole as four lines, into a temporary file
 // that then replaces the old one, so a failed write never leaves half a
 // file behind.
-#include "shell/config.h"
+#include "runtime/config.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/startup.h"
+#include "runtime/catalogue.h"
 
 const char default_message_file_name[] = "ESPA\xA5" "OL.MSG";
+char message_file_name[MESSAGE_FILE_NAME_SIZE] = "ESPA\xA5" "OL.MSG";
+int16_t config_missing;
 const char config_file_name[] = "KORVADEN.CFG";
 
 uint8_t max_soldier_value = DEFAULT_MAX_SOLDIER_VALUE;
@@ -26,7 +26,6 @@ uint8_t random_range = DEFAULT_RANDOM_RANGE;
 namespace {
 
 enum { CR = 13, LF = 10, SPACE = 32, QUOTE = '"', END = -1 };
-enum { MSG_ERROR_TITLE = 5, MSG_OK = 15, MSG_CANNOT_CREATE = 83 };
 
 bool is_letter(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -192,12 +191,4 @@ int16_t write_config_file(const char* file_name) {
     char temporary[CONFIG_TOKEN_SIZE];
     temporary_name(file_name, temporary, sizeof temporary);
     return (int16_t)dos_replace_file(file_name, temporary, text, (size_t)length);
-}
-
-int16_t write_config(const char* file_name) {
-    if (write_config_file(file_name) == 0) return 0;
-    char text[CONFIG_TOKEN_SIZE];
-    format_message_text(text, sizeof text, MSG_CANNOT_CREATE, file_name, nullptr);
-    message_box(message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
-    return 1;
 }

@@ -1,6 +1,6 @@
 // The pseudo-random generator: a linear congruential one whose exact
 // sequence the soldier editor's randomise relies on.
-#include "shell/random.h"
+#include "runtime/random.h"
 
 namespace {
 

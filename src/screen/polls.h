@@ -1,5 +1,5 @@
-// The two event polls that every screen's loop calls, the clock, the
-// status-line hints and the main screen's repaint.
+// The two event polls that every screen's loop calls, the clock in the top
+// bar and the status line.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ void clear_hint(void);
 // Empties the status line whatever it shows and forgets the hint, so that
 // the next show_hint draws even the same message again.
 void reset_status_line(void);
-void redraw_main_screen(void);
-// Sets the clip rectangle to the rectangle, redraws the main screen, and
-// sets it back to the whole screen.
-void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// The empty status line, and the date box with date_text, as the main
+// screen's repaint draws them.
+void draw_status_line(void);
+void draw_date_box(void);

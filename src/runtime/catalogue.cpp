@@ -9,7 +9,7 @@
 // bytes, end with a NUL and hold no more texts than the table has room for.
 // One that does not is refused with the same line as a file that cannot be
 // opened.
-#include "shell/catalogue.h"
+#include "runtime/catalogue.h"
 
 #include <cstdio>
 #include <cstdlib>

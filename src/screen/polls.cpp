@@ -1,28 +1,21 @@
 // The two event polls that every screen's loop calls, the clock in the top
-// bar, the status-line hints and the main screen's repaint.
-#include "shell/events.h"
+// bar and the status-line hints.
+#include "screen/polls.h"
 
 #include <cstring>
 
 #include "platform/platform.h"
-#include "savegame/slots.h"
+#include "runtime/catalogue.h"
+#include "runtime/shutdown.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
 #include "screen/widgets.h"
-#include "shell/catalogue.h"
-#include "shell/shutdown.h"
 
 char time_text[TEXT_SIZE];
 char last_time_text[TEXT_SIZE];
 char date_text[TEXT_SIZE];
 int16_t last_hint = -1;
-
-namespace {
-
-enum {
-    KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32, CTRL_HELD = 4
-};
 
 void draw_status_line(void) {
     draw_label("", 0, 457, 639, 479);
@@ -32,12 +25,18 @@ void draw_date_box(void) {
     draw_label(date_text, 300, 0, 529, 27);
 }
 
+namespace {
+
+enum {
+    KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32, CTRL_HELD = 4
+};
+
 // Keeps the time box in step with the time of day, and the date box with the
 // day. The date is rebuilt in the first two seconds after midnight, and also
 // whenever the time of day has gone backwards since the last drawn time (a
-// midnight passed while no poll ran for those two seconds).
-// Both boxes are laid out for left-aligned text, whatever alignment the
-// caller has in force (a number field sets centred): it is given back.
+// midnight passed while no poll ran for those two seconds). Both boxes are
+// laid out for left-aligned text, whatever alignment the caller has in
+// force (a number field sets centred): it is given back.
 void step_clock(int16_t x, int16_t y) {
     format_time(time_text);
     if (strcmp(time_text, last_time_text) == 0) return;
@@ -116,10 +115,11 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
     // caller's read stays for its next read, and a tap that read took is
     // seen here too.
     MouseState m = peek_mouse();
-    if (m.buttons && 103 <= m.x && m.x <= 119 && 103 <= m.y && m.y <= 119) {
+    const Rect& box = CLOSE_BOX_RECT;
+    if (m.buttons && box.x1 <= m.x && m.x <= box.x2 && box.y1 <= m.y && m.y <= box.y2) {
         int16_t saved_align = text_align;
         text_align = 1;
-        if (track_button(close_box_text, 103, 103, 119, 119) == 1) shut_down(1);
+        if (track_button(close_box_text, box.x1, box.y1, box.x2, box.y2) == 1) shut_down(1);
         text_align = saved_align;
     }
     end_on_close_button();
@@ -155,31 +155,4 @@ void clear_hint(void) {
 void reset_status_line(void) {
     last_hint = -1;
     draw_status_line();
-}
-
-void redraw_main_screen(void) {
-    draw_label(close_box_text, 103, 103, 119, 119);
-    format_date(date_text);
-    format_time(time_text);
-    draw_label(current_game_name, 0, 0, 300, 27);
-    draw_label(time_text, 529, 0, 639, 27);
-    draw_date_box();
-    draw_status_line();
-    hide_pointer();
-    clip_y2 = (int16_t)(screen_height + 338);
-    copy_block_aligned(0, 500, 0, 100, 640, 290);
-    clip_y2 = (int16_t)(screen_height - 1);
-    show_pointer();
-}
-
-void restore_main_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    clip_x1 = x1;
-    clip_y1 = y1;
-    clip_x2 = x2;
-    clip_y2 = y2;
-    redraw_main_screen();
-    clip_x1 = 0;
-    clip_y1 = 0;
-    clip_x2 = (int16_t)(screen_width - 1);
-    clip_y2 = (int16_t)(screen_height - 1);
 }
