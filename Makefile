@@ -5,8 +5,9 @@
 #   make test SANITIZE=1   the same, built with ASan and UBSan in build-san/
 #   make fuzz   the fuzz targets of fuzz/ (clang, build-fuzz/), FUZZ_SECONDS each
 #   make soak   long random sessions over every screen (build-san/), SEEDS of them
+#   make lint   clang-tidy (.clang-tidy) over the program, tests, tools and benchmarks
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang clang-tidy
 
 # Warnings are errors (KOR_WERROR) in the suite's builds: make test, the
 # sanitized builds and the fuzz build. A plain `make` or `make run` leaves
@@ -25,7 +26,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SEEDS ?= 100
 
-.PHONY: all deps configure run test bench fuzz fuzz-build soak clean
+.PHONY: all deps configure run test lint bench fuzz fuzz-build soak clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
@@ -65,6 +66,10 @@ run: all
 test: WERROR := ON
 test: all
 	tools/run_tests.sh $(BUILD) $(JOBS)
+
+# clang-tidy needs the compile database only, not a build.
+lint: configure
+	tools/lint.sh $(BUILD) $(JOBS)
 
 bench: all
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
