@@ -50,6 +50,9 @@ constexpr Element element(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_
                           int16_t message = -1, int16_t value = 0) {
     return Element{Region{{x1, y1, x2, y2}, hint, action, NO_RECT, NO_HINT}, kind, message, value};
 }
+constexpr Element element(const Rect& r, int16_t hint, Action action, Kind kind, int16_t message = -1) {
+    return element(r.x1, r.y1, r.x2, r.y2, hint, action, kind, message);
+}
 
 // Palette button p = 2 row + column: label 56 + p, hint 208 + p.
 constexpr Element palette(int16_t p, int16_t kind) {
@@ -83,8 +86,8 @@ const Element layout[] = {
     element(215, 355, 235, 375, 231, ACT_STEP, PLUS, -1, BASE_SCIENTISTS),
     element(235, 355, 255, 375, 232, ACT_STEP, MINUS, -1, BASE_SCIENTISTS),
     element(120, 159, 310, 349, NO_HINT, ACT_GRID, GRID),  // the hint is the cell's
-    element(100, 100, 539, 379, NO_HINT, ACT_NONE, WINDOW, 7),
-    element(103, 103, 119, 119, NO_HINT, ACT_NONE, CLOSE_BOX),
+    element(WINDOW_RECT, NO_HINT, ACT_NONE, WINDOW, 7),
+    element(CLOSE_BOX_RECT, NO_HINT, ACT_NONE, CLOSE_BOX),
     element(318, 136, 318, 136, NO_HINT, ACT_NONE, TEXT_LEFT, 55),
     element(310, 357, 310, 357, NO_HINT, ACT_NONE, TEXT_RIGHT, 75),  // the right counter's label
     element(170, 357, 170, 357, NO_HINT, ACT_NONE, TEXT_RIGHT, 76),  // the left counter's

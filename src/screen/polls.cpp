@@ -110,8 +110,9 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
     // caller's read stays for its next read, and a tap that read took is
     // seen here too.
     MouseState m = peek_mouse();
-    if (m.buttons && 103 <= m.x && m.x <= 119 && 103 <= m.y && m.y <= 119 &&
-        track_button(close_box_text, 103, 103, 119, 119) == 1) {
+    const Rect& box = CLOSE_BOX_RECT;
+    if (m.buttons && box.x1 <= m.x && m.x <= box.x2 && box.y1 <= m.y && m.y <= box.y2 &&
+        track_button(close_box_text, box.x1, box.y1, box.x2, box.y2) == 1) {
         shut_down(1);
     }
     end_on_close_button();
