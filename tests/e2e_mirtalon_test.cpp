@@ -291,8 +291,8 @@ TEST_F(Mirtalon, AHalfThatIsTheGamesOwnAlreadyCountsAsRemoved) {
         lay_out(start);
         RunResult r = run({"/MIRTALON"}, "", "y");
         EXPECT_EQ(r.code, 0);
-        std::string found = line(EN, 481, "UFO2EXE\\TACTICAL.EXE");
-        if (!kept_moved_away) found += formatted(EN, 482, "UFO2EXE\\TACTIC.EXE") + "\n";
+        std::string found = line(EN, 470, "UFO2EXE\\TACTICAL.EXE");
+        if (!kept_moved_away) found += formatted(EN, 471, "UFO2EXE\\TACTIC.EXE") + "\n";
         EXPECT_EQ(r.out, remove_text(EN) + found + removed_text(EN));
         Tree removed = start;
         removed.erase("UFOEXE/GEOSCAP.EXE");
@@ -344,7 +344,7 @@ TEST_F(Mirtalon, AHalfThatIsALauncherAlreadyCountsAsInstalled) {
     lay_out(start);
     r = run({"/MIRTALON"}, "", "y");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, install_text(EN) + line(EN, 483, "UFO2EXE\\TACTICAL.EXE") + installed_text(EN));
+    EXPECT_EQ(r.out, install_text(EN) + line(EN, 472, "UFO2EXE\\TACTICAL.EXE") + installed_text(EN));
     Tree installed = installed_tree();
     installed["UFOEXE/GEOSCAP.EXE"] = new_geoscape;
     EXPECT_EQ(listing(tree()), listing(installed));
