@@ -1,8 +1,7 @@
 // The include graph of the program's sources: SDL, libpng and the headers of
-// the operating system are included only by the host layer in src/platform;
-// the resources, the screen and the saved-game files include nothing of the
-// editors; the host layer includes nothing of the program above it. Each
-// failure names the file and the include.
+// the operating system are included only by the host layer in src/platform,
+// and each folder includes only itself and the folders below it. Each
+// failure names the file, the line and the rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +41,7 @@ std::vector<Include> read_includes(void) {
         while (std::getline(in, text)) {
             number++;
             std::string line = trimmed(text);
-            if (line.rfind("#", 0) != 0) continue;
+            if (line.rfind('#', 0) != 0) continue;
             line = trimmed(line.substr(1));
             if (line.rfind("include", 0) != 0) continue;
             line = trimmed(line.substr(7));
@@ -78,7 +77,7 @@ const std::set<std::string>& standard_headers(void) {
 // including file and then from src/ (as the build does); "" when none.
 std::string project_file(const Include& i, const std::string& name) {
     fs::path src = fs::path(KOR_SOURCE_DIR) / "src";
-    for (fs::path candidate : {src / fs::path(i.file).parent_path() / name, src / name}) {
+    for (const fs::path& candidate : {src / fs::path(i.file).parent_path() / name, src / name}) {
         if (fs::is_regular_file(candidate)) {
             return fs::relative(fs::weakly_canonical(candidate), fs::weakly_canonical(src)).generic_string();
         }
@@ -112,28 +111,51 @@ TEST(IncludeGraph, OnlyTheHostLayerIncludesSdlOrTheSystem) {
     EXPECT_GT(host_includes, 0);
 }
 
-TEST(IncludeGraph, LowerLayersIncludeNothingAboveThem) {
-    // For each subsystem, the subsystems it must not include.
-    const struct {
-        const char* from;
-        std::vector<std::string> never;
-    } rules[] = {
-        {"resources", {"editors"}},
-        {"screen", {"editors"}},
-        {"savegame", {"editors"}},
-        {"platform", {"shell", "resources", "screen", "savegame", "editors"}},
-    };
+// The folders of src/, bottom to top: each may include only itself and the
+// folders before it.
+const std::vector<std::string> layers = {"platform", "runtime", "resources", "screen",
+                                         "savegame", "editors", "shell"};
+
+int layer_of(const std::string& folder) {
+    auto it = std::find(layers.begin(), layers.end(), folder);
+    return it == layers.end() ? -1 : (int)(it - layers.begin());
+}
+
+// What is wrong with one include of a project file (target relative to
+// src/), "" when it keeps the order.
+std::string layer_fault(const Include& i, const std::string& target) {
+    std::string from = subsystem_of(i.file);
+    if (layer_of(from) < 0) return where(i) + ": src/" + from + "/ is in no layer; give it its place in the list";
+    if (target.find('/') == std::string::npos) return "";
+    std::string to = subsystem_of(target);
+    if (layer_of(to) > layer_of(from)) {
+        return where(i) + ": " + from + "/ may include only " + from + "/ and the layers below it, and " + to +
+               "/ is above it";
+    }
+    return "";
+}
+
+TEST(IncludeGraph, EachFolderIncludesOnlyItselfAndTheFoldersBelowIt) {
+    int checked = 0;
     for (const Include& i : read_includes()) {
         if (i.target[0] != '"') continue;
         std::string target = project_file(i, i.target.substr(1, i.target.size() - 2));
-        std::string to = target.find('/') == std::string::npos ? "" : subsystem_of(target);
-        for (const auto& rule : rules) {
-            if (subsystem_of(i.file) != rule.from) continue;
-            for (const std::string& above : rule.never) {
-                EXPECT_NE(to, above) << where(i);
-            }
-        }
+        if (target.empty()) continue;
+        checked++;
+        std::string fault = layer_fault(i, target);
+        EXPECT_EQ(fault, "");
     }
+    EXPECT_GT(checked, 100);
+}
+
+TEST(IncludeGraph, TheRuleNamesTheFileTheLineAndTheLayers) {
+    Include up = {"screen/polls.cpp", 12, "\"editors/settings.h\""};
+    EXPECT_EQ(layer_fault(up, "editors/settings.h"),
+              "src/screen/polls.cpp:12 includes \"editors/settings.h\": screen/ may include only screen/ and the "
+              "layers below it, and editors/ is above it");
+    EXPECT_EQ(layer_fault({"shell/startup.cpp", 3, "\"screen/polls.h\""}, "screen/polls.h"), "");
+    EXPECT_EQ(layer_fault({"runtime/config.cpp", 4, "\"runtime/catalogue.h\""}, "runtime/catalogue.h"), "");
+    EXPECT_NE(layer_fault({"extras/x.cpp", 1, "\"platform/platform.h\""}, "platform/platform.h"), "");
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ constexpr Element element(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_
                           int16_t message = -1, int16_t value = 0) {
     return Element{Region{{x1, y1, x2, y2}, hint, action, NO_RECT, NO_HINT}, kind, message, value};
 }
+constexpr Element element(const Rect& r, int16_t hint, Action action, Kind kind, int16_t message = -1) {
+    return element(r.x1, r.y1, r.x2, r.y2, hint, action, kind, message);
+}
 
 // Palette button p = 2 row + column: label 56 + p, hint 208 + p.
 constexpr Element palette(int16_t p, int16_t kind) {
@@ -83,8 +86,8 @@ const Element layout[] = {
     element(215, 355, 235, 375, 231, ACT_STEP, PLUS, -1, BASE_SCIENTISTS),
     element(235, 355, 255, 375, 232, ACT_STEP, MINUS, -1, BASE_SCIENTISTS),
     element(120, 159, 310, 349, NO_HINT, ACT_GRID, GRID),  // the hint is the cell's
-    element(100, 100, 539, 379, NO_HINT, ACT_NONE, WINDOW, 7),
-    element(103, 103, 119, 119, NO_HINT, ACT_NONE, CLOSE_BOX),
+    element(WINDOW_RECT, NO_HINT, ACT_NONE, WINDOW, 7),
+    element(CLOSE_BOX_RECT, NO_HINT, ACT_NONE, CLOSE_BOX),
     element(318, 136, 318, 136, NO_HINT, ACT_NONE, TEXT_LEFT, 55),
     element(310, 357, 310, 357, NO_HINT, ACT_NONE, TEXT_RIGHT, 75),  // the right counter's label
     element(170, 357, 170, 357, NO_HINT, ACT_NONE, TEXT_RIGHT, 76),  // the left counter's
@@ -195,12 +198,17 @@ const char* toggle_label(int16_t panel_mode) {
 }
 
 // A construction-days label: a white box and the number, centred on cx.
+// The text is placed by its left end, also while an entry field of this
+// screen (which centres its own text) runs the frame hook that draws it.
 void draw_days_label(int16_t days, int16_t cx, int16_t box_top, int16_t text_top) {
     char text[8];
     snprintf(text, sizeof text, "%d", days);
     int16_t half = (int16_t)(text_width(text) / 2);
     fill_box((int16_t)(cx - half), box_top, (int16_t)(cx + 1 + half), (int16_t)(box_top + 10), DAY_BOX);
+    int16_t saved_align = text_align;
+    text_align = 1;
     draw_text_bare(text, (int16_t)(cx - half), text_top, TEXT_COLOUR);
+    text_align = saved_align;
 }
 
 void draw_cell(int16_t base, int16_t cell, int16_t px, int16_t py) {
@@ -260,7 +268,8 @@ void draw_base_screen(int16_t base, int16_t panel_mode) {
     hide_pointer();
     draw_frame(f.x1, f.y1, f.x2, f.y2, TEXT_COLOUR);
     show_pointer();
-    MouseState m = read_mouse();
+    // A look, not a read: a tap that comes in now is the loop's.
+    MouseState m = peek_mouse();
     poll_events(&m.x, &m.y, &m.buttons);
     draw_base_grid(base, m.x, m.y);
     for (const Element& e : layout)
@@ -345,7 +354,7 @@ void switch_base(int16_t k) {
     base_editor.current_base = k;
     draw_base_name(k);
     draw_counter_texts(k);
-    MouseState m = read_mouse();
+    MouseState m = peek_mouse();  // a tap that comes in now is the loop's
     draw_base_grid(k, m.x, m.y);
     clear_day_marks();
     if (base_editor.panel_mode == PANEL_OPTIONS) erase_day_marks();

@@ -100,8 +100,8 @@ const char* bottom_label(void) {
 }
 
 void draw_game_selection(void) {
-    draw_titled_panel(message_text(MSG_TITLE), 100, 100, 539, 379);
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_window(message_text(MSG_TITLE));
+    draw_close_box();
     for (int k = 0; k < SLOT_COUNT; k++) draw_slot_row(k);
     draw_label(bottom_label(), 250, 350, 389, 370);
     draw_mosaic();

@@ -63,10 +63,11 @@ void rewrite_menu_labels(void) {
     hide_pointer();
     for (const LabelArea& a : label_areas) fill_box(a.x1, a.y1, a.x2, a.y2, a.colour);
     show_pointer();
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_close_box();
     // The title bar's fill covers the close box of the copy as well; it is
     // drawn there again, or the main screen would come back without it.
-    draw_label(close_box_text, 103, 103 + SAVE_AREA_OFFSET, 119, 119 + SAVE_AREA_OFFSET);
+    draw_label(close_box_text, CLOSE_BOX_RECT.x1, (int16_t)(CLOSE_BOX_RECT.y1 + SAVE_AREA_OFFSET), CLOSE_BOX_RECT.x2,
+               (int16_t)(CLOSE_BOX_RECT.y2 + SAVE_AREA_OFFSET));
     int16_t saved_align = text_align;
     text_align = 2;
     for (const MenuLabel& l : menu_labels) {
@@ -103,8 +104,8 @@ int16_t write_config(const char* file_name) {
 }
 
 void draw_settings_screen(void) {
-    draw_titled_panel(message_text(MSG_TITLE), 100, 100, 539, 379);
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_window(message_text(MSG_TITLE));
+    draw_close_box();
     for (const Region& b : language_regions) {
         draw_label(message_text(b.hint), b.rect.x1, b.rect.y1, b.rect.x2, b.rect.y2);
     }

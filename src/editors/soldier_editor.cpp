@@ -80,8 +80,8 @@ constexpr Element choice(int16_t x1, int16_t hint, int16_t armour) {
 // pixels apart; the left column's value boxes start at x 211, the right
 // column's at 407, each followed by its plus and minus buttons.
 const Element layout[] = {
-    {make_region(100, 100, 539, 379, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
-    {make_region(103, 103, 119, 119, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
+    {make_region(WINDOW_RECT, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
+    {make_region(CLOSE_BOX_RECT, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
     {make_region(271, 355, 408, 375, 405, ACT_MENU), BUTTON, nullptr, MSG_MENU, 0},
     {make_region(410, 355, 470, 375, 203, ACT_SAVE), BUTTON, nullptr, MSG_SAVE, 0},
     {make_region(470, 355, 530, 375, 204, ACT_EXIT), BUTTON, nullptr, MSG_EXIT, 0},

@@ -55,8 +55,8 @@ const StoresPiece layout[PIECE_COUNT] = {
     piece(DOWN_ARROW, {510, 328, 530, 348}, 273),
     piece(THUMB_TRACK, {515, 185, 525, 323}, 299),  // the thumb: (515, 185 + d)-(525, 248 + d)
     piece(ROWS, {120, 158, 490, 350}),              // hint 300 + item of the row
-    piece(WINDOW, {100, 100, 539, 379}, NO_HINT, 7),
-    piece(CLOSE_BOX, {103, 103, 119, 119}),
+    piece(WINDOW, WINDOW_RECT, NO_HINT, 7),
+    piece(CLOSE_BOX, CLOSE_BOX_RECT),
     piece(NAME_LABEL, {318, 136, 318, 136}, NO_HINT, 55),
     piece(SCROLL_BAR, {510, 160, 530, 348}),
     piece(PASTE_FACE, {172, 357, 227, 373}),        // greyed while the clipboard is empty
@@ -197,7 +197,7 @@ void draw_quantities(void) {
 }
 
 void draw_stores_screen(void) {
-    draw_titled_panel(message_text(layout[WINDOW].label), 100, 100, 539, 379);
+    draw_window(message_text(layout[WINDOW].label));
     draw_piece_label(CLOSE_BOX, close_box_text);
     draw_base_name(current_base);
     const Rect& label = layout[NAME_LABEL].region.rect;

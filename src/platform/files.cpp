@@ -33,7 +33,7 @@ bool same_name_folded(const char* a, const char* b) {
 
 // Appends to `host` the real name in directory `dir` of the code page 437
 // component `comp`, or its plain UTF-8 form when no entry matches.
-void append_component(std::string& host, std::string dir, const std::string& comp) {
+void append_component(std::string& host, const std::string& dir, const std::string& comp) {
     char utf8[1024];
     cp437_to_utf8(comp.c_str(), utf8, sizeof utf8);
     std::string chosen = utf8;
@@ -220,6 +220,14 @@ int dos_file_read_only(const char* path) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? 1 : 0;
+}
+
+int dos_file_could_be_created(const char* path) {
+    if (should_fail(DOS_FAIL_CREATE)) return 0;
+    std::string host = resolve(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return faccessat(AT_FDCWD, directory_of(host).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 int dos_real_name(const char* path, char* out, size_t size) {

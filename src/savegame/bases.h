@@ -34,18 +34,13 @@ int16_t get_base_byte(int16_t base, int16_t offset);
 void set_base_byte(int16_t base, int16_t offset, int16_t value);
 int16_t get_base_word(int16_t base, int16_t offset);
 void set_base_word(int16_t base, int16_t offset, int16_t value);
-// Writes the base file image back: SAVE_OK or a failure result of the game
-// files (savegame/gamefile.h). The old BASE.DAT is left as it was on every
-// failure but SAVE_DAMAGED.
-// SAVE_NO_BACKUP (savegame/backup.h): no backup could be made, nothing was
-// written or shown; the caller shows show_backup_failure.
+// Writes the base file image back: SAVE_OK or a failure, as every save of
+// savegame/gamefile.h.
 int16_t save_bases(const char* dir);
-// BASE.DAT and CRAFT.DAT together: both new files are written completely
-// before either replaces its old file, and when CRAFT.DAT cannot take its
-// place the old BASE.DAT is put back, so the pair is never left half changed
-// without a word. The result as save_bases, or SAVE_PAIR_SPLIT when putting
-// BASE.DAT back failed too; *report (may be null) tells what each file holds
-// and where the new contents of one left behind were kept.
+// BASE.DAT and CRAFT.DAT together, through save_game_file_pair: the pair is
+// never left half changed without a word. The result as every save of
+// savegame/gamefile.h; *report (may be null) tells what each file holds and
+// where the new contents of one left behind were kept.
 int16_t save_bases_and_crafts(const char* dir, PairSave* report);
 int16_t save_bases_and_crafts(const char* dir);
 // Shows a failed paired save in message boxes (nothing after a success).

@@ -18,10 +18,8 @@ int16_t load_crafts(const char* dir);
 // Offset first, craft index second.
 int16_t get_craft_byte(int16_t offset, int16_t craft);
 void set_craft_byte(int16_t offset, int16_t craft, int16_t value);
-// 0 written; 1 the file cannot be created; 2 not written in full; 3 the new
-// file cannot replace the old one. The old CRAFT.DAT is left as it was on
-// every failure. SAVE_NO_BACKUP (savegame/backup.h): no backup could be
-// made, nothing was written; the caller shows show_backup_failure.
+// Writes the craft file image back: SAVE_OK or a failure, as every save of
+// savegame/gamefile.h.
 int16_t save_crafts(const char* dir);
 // Repairs the player's own craft down to one point of damage, in the image.
 void apply_craft_option(void);

@@ -56,6 +56,13 @@ int16_t save_funds(const char* dir) {
     if (old && dos_close(old) != 0) read = false;
     if (!read) {
         free(bytes);
+        // Making TEMP01.DAT is the rewrite's first step: when that could not
+        // be done either, TEMP01.DAT is the file named (the look changes
+        // nothing on the disk).
+        if (!dos_file_could_be_created(temp_path)) {
+            show_cannot_write(temp_path);
+            return SAVE_NOT_CREATED;
+        }
         show_cannot_write(path);
         return SAVE_NOT_READ;
     }

@@ -9,11 +9,10 @@
 int16_t load_funds(const char* dir);
 void get_funds(int32_t* funds);
 void set_funds(int32_t funds);
-// SAVE_OK, or a failure result of the game files (savegame/gamefile.h):
-// SAVE_NOT_READ when LIGLOB.DAT cannot be read. Every failure is shown:
-// message 83 with TEMP01.DAT when the new file cannot be made or written,
-// with LIGLOB.DAT when that cannot be read, written (read-only) or replaced, and the save-failure
-// messages otherwise. LIGLOB.DAT keeps its old contents (but for
-// SAVE_DAMAGED) and no TEMP01.DAT is left. SAVE_NO_BACKUP: no backup could
-// be made (its message box shown), and nothing was written.
+// Rewrites LIGLOB.DAT with the funds: SAVE_OK or a failure, as every save
+// of savegame/gamefile.h (SAVE_NOT_READ when LIGLOB.DAT cannot be read).
+// Unlike the others it shows its own failures: message 83 with TEMP01.DAT
+// when the new file cannot be made or written, with LIGLOB.DAT when that
+// cannot be read, written (read-only) or replaced, the save-failure messages
+// otherwise, and the backup's box for SAVE_NO_BACKUP.
 int16_t save_funds(const char* dir);

@@ -19,6 +19,24 @@ enum {
 
 // Results of the saves: the new file is in place, or what stopped it and
 // what the file holds now (the host layer's own numbers).
+//
+// What every save of a game file promises (save_soldiers, save_bases,
+// save_crafts, save_funds, save_bases_and_crafts; save_game_file and
+// save_game_file_pair below, which they call, likewise but for the backup):
+// - Before it first writes into a saved game in a run it backs the game up
+//   (savegame/backup.h); when that cannot be done it writes nothing and
+//   returns SAVE_NO_BACKUP.
+// - SAVE_OK and SAVE_UNCONFIRMED: the new contents are in place (the disk
+//   did not confirm the last step of an unconfirmed one).
+// - Every other result: the file holds its old contents, but for
+//   SAVE_DAMAGED, where neither the old nor the new bytes could be written
+//   (only an in-place rewrite can end so). Of a pair, SAVE_PAIR_SPLIT: one
+//   file is new and the other not, as the PairSave tells.
+// - No temporary file of ours is left in the game directory, but the one
+//   where a split pair kept its new contents (PairSave.kept).
+// - The save shows nothing; its caller tells a failure (show_save_failure,
+//   show_pair_save, show_backup_failure). The funds rewrite alone shows its
+//   own failures.
 enum {
     SAVE_OK = DOS_REPLACE_OK,
     SAVE_NOT_CREATED = DOS_REPLACE_NOT_CREATED,      // no new file could be made; nothing changed

@@ -32,8 +32,6 @@ int16_t get_soldier_byte(int16_t soldier, int16_t offset);
 void set_soldier_byte(int16_t soldier, int16_t offset, int16_t value);
 int16_t get_soldier_word(int16_t soldier, int16_t offset);
 void set_soldier_word(int16_t soldier, int16_t offset, int16_t value);
-// 0 written; 1 the file cannot be created; 2 not all bytes were written;
-// 3 the new file cannot replace the old one. The old SOLDIER.DAT is left as
-// it was on every failure. SAVE_NO_BACKUP (savegame/backup.h): no backup
-// could be made, nothing was written; the caller shows show_backup_failure.
+// Writes the soldier file image back: SAVE_OK or a failure, as every save
+// of savegame/gamefile.h.
 int16_t save_soldiers(const char* dir);

@@ -38,6 +38,9 @@ struct Region {
 constexpr Region make_region(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t hint, int16_t action = 0) {
     return Region{{x1, y1, x2, y2}, hint, action, NO_RECT, NO_HINT};
 }
+constexpr Region make_region(const Rect& r, int16_t hint, int16_t action = 0) {
+    return Region{r, hint, action, NO_RECT, NO_HINT};
+}
 
 // The rectangle one pixel inside: a button's face, where its pressed and
 // raised looks are drawn.

@@ -12,6 +12,14 @@
 
 const char close_box_text[2] = {(char)0xBA, 0};
 
+void draw_close_box(void) {
+    draw_label(close_box_text, CLOSE_BOX_RECT.x1, CLOSE_BOX_RECT.y1, CLOSE_BOX_RECT.x2, CLOSE_BOX_RECT.y2);
+}
+
+int16_t draw_window(const char* title) {
+    return draw_titled_panel(title, WINDOW_RECT.x1, WINDOW_RECT.y1, WINDOW_RECT.x2, WINDOW_RECT.y2);
+}
+
 namespace {
 
 enum {

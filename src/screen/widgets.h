@@ -6,9 +6,18 @@
 
 #include <cstdint>
 
-// The close box's text, drawn in the title bar of every window at
-// (103, 103)-(119, 119).
+#include "screen/regions.h"
+
+// Every window of the editors, and the close box in its title bar with its
+// text. A completed click on the close box ends the program wherever it is.
+inline constexpr Rect WINDOW_RECT = {100, 100, 539, 379};
+inline constexpr Rect CLOSE_BOX_RECT = {103, 103, 119, 119};
 extern const char close_box_text[2];
+
+// The close box as a label at CLOSE_BOX_RECT.
+void draw_close_box(void);
+// A titled panel over the whole of WINDOW_RECT.
+int16_t draw_window(const char* title);
 
 void draw_raised_edges(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_sunken_edges(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -21,7 +21,7 @@ namespace {
 
 enum MenuAction { CHOOSE_GAME, FUNDS, BASES, SOLDIERS, STORES, QUIT };
 
-const Rect MENU_WINDOW = {100, 100, 539, 379};
+const Rect MENU_WINDOW = WINDOW_RECT;
 const Rect FUNDS_WINDOW = {150, 150, 489, 329};
 
 // The six picture buttons of the title picture, in the order the hover
@@ -127,7 +127,7 @@ int16_t confirm_quit(void) {
         {message_text(MSG_NO), 340, 220, 390, 240, 340, 220, 390, 240},
     };
     if (wait_for_box_button(answers, 2) == 0) return 1;
-    restore_main_screen(100, 100, 539, 379);
+    restore_main_screen(WINDOW_RECT.x1, WINDOW_RECT.y1, WINDOW_RECT.x2, WINDOW_RECT.y2);
     return 0;
 }
 
@@ -139,11 +139,11 @@ void show_about_box(void) {
     draw_text(line2, centred_on_screen(line2), 230, 0);
     BoxButton ok = ok_box_button(message_text(MSG_OK));
     wait_for_box_button(&ok, 1);
-    restore_main_screen(100, 100, 539, 379);
+    restore_main_screen(WINDOW_RECT.x1, WINDOW_RECT.y1, WINDOW_RECT.x2, WINDOW_RECT.y2);
 }
 
 void redraw_main_screen(void) {
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_close_box();
     format_date(date_text);
     format_time(time_text);
     draw_label(current_game_name, 0, 0, 300, 27);

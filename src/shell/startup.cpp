@@ -393,7 +393,7 @@ int start_in_text_mode(int argc, char** argv) {
         for (const MenuLabel& l : menu_labels) draw_text_bare(message_text(l.message), l.x, l.y, l.colour);
         text_align = saved_align;
     }
-    draw_label(close_box_text, 103, 103, 119, 119);
+    draw_close_box();
 
     clip_y2 = (int16_t)(screen_height + 338);
     fill_box(0, 480, 639, 818, 0);

@@ -35,6 +35,8 @@ bool same_file(const std::wstring& a, const std::wstring& b) {
 }
 
 std::wstring aside_path;
+// The program's own path before it went aside.
+std::wstring own_before_aside;
 
 // After the program's end: a small batch file, run by a hidden command
 // interpreter that does not wait for us, deletes the file as soon as it is
@@ -81,13 +83,16 @@ void delete_aside(void) {
 }  // namespace
 
 int dos_own_program_name(char* out, size_t size) {
-    std::wstring full = own_path();
+    // Once gone aside, the program is still ours under its old name, in
+    // the folder it lay in (where nothing answers to that name any more).
+    bool aside = !own_before_aside.empty();
+    std::wstring full = aside ? own_before_aside : own_path();
     size_t slash = full.find_last_of(L"\\/");
     if (full.empty() || slash == std::wstring::npos) return 1;
     std::wstring dir = full.substr(0, slash + 1);
     std::wstring name = full.substr(slash + 1);
     // The same folder and, under that name there, the same file.
-    if (!same_file(L".", dir) || !same_file(full, name)) return 1;
+    if (!same_file(L".", dir) || (!aside && !same_file(full, name))) return 1;
     std::string utf8 = utf8_from_wide(name);
     if (utf8_to_cp437(utf8.c_str(), out, size, 0) != 0 || !out[0]) return 1;
     return 0;
@@ -104,6 +109,9 @@ bool delete_own_program_at_exit(const std::wstring& path) {
     if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) return false;
     SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_HIDDEN);
     aside_path = aside;
+    wchar_t full_own[32768];
+    n = GetFullPathNameW(path.c_str(), 32768, full_own, nullptr);
+    own_before_aside = n > 0 && n < 32768 ? std::wstring(full_own) : full;
     atexit(delete_aside);
     console_write("\n(KORVADEN se borrar\xA0 al terminar. / KORVADEN is deleted when it ends. / "
                   "KORVADEN wird am Ende gel\x94scht.)");
