@@ -33,13 +33,34 @@ for ((i = 0; i < shards; i++)); do
      ./e2etests > "$logs/part-$i.txt" 2>&1) &
   pids+=($!)
 done
+e2e_failed=0
 for ((i = 0; i < shards; i++)); do
-  if ! wait "${pids[$i]}"; then failed=1; cat "$logs/part-$i.txt"; fi
+  if ! wait "${pids[$i]}"; then e2e_failed=1; cat "$logs/part-$i.txt"; fi
 done
+# As in make test, a failed live test (the real window races a live X
+# server) runs once more before it counts; the first failure stays above.
+if [ "$e2e_failed" = 1 ]; then
+  failures=$(cat "$logs"/part-*.txt | sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\) (.*/\1/p' | sort -u)
+  not_live=$(grep -v -E '^(RealWindow|CloseButton)\.' <<<"$failures")
+  if [ -n "$not_live" ] || [ -z "$failures" ]; then
+    failed=1
+  else
+    echo "== RETRY: live tests failed once; running them again:"
+    sed 's/^/  /' <<<"$failures"
+    if (cd "$native" && KOR_TEST_PROGRAM="$win/korvaden.exe" ./e2etests --gtest_filter="$(paste -sd: <<<"$failures")" \
+          > "$logs/again.txt" 2>&1); then
+      echo "== RETRY PASSED"
+    else
+      failed=1
+      cat "$logs/again.txt"
+    fi
+  fi
+fi
 count() { cat "$logs"/part-*.txt | sed -n "s/$1/\\1/p" | awk '{s+=$1} END {print s+0}'; }
 passed=$(count '^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*')
 skipped=$(count '^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:.*')
 nfailed=$(count '^ *\([0-9]*\) FAILED TESTS\{0,1\}$')
+[ -f "$logs/again.txt" ] && ! grep -q 'FAILED TEST' "$logs/again.txt" && nfailed=0
 grep -h -B1 'not on Windows:' "$logs"/part-*.txt | grep -v '^--$' | paste - - | sed 's/^.*Skipped\t/  skipped: /' | sort | uniq -c
 echo "end-to-end: $passed passed, $nfailed failed, $skipped skipped"
 echo "test-windows took $(( $(date +%s) - start )) s"

@@ -43,8 +43,8 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
       for f in "$WINEPREFIX"/*.reg; do cp --remove-destination "$base/template/${f##*/}" "$f"; done
     else
       echo "Making the Wine prefix $WINEPREFIX" >&2
-      wineboot -i >>"$base/wineboot.log" 2>&1 </dev/null
-      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$base/wineboot.log" 2>&1 </dev/null
+      wineboot -i >>"$base/wineboot.log" 2>&1 </dev/null 9>&-
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$base/wineboot.log" 2>&1 </dev/null 9>&-
       wineserver -k >/dev/null 2>&1
       wineserver -w
       rm -rf "$base/template"
@@ -65,8 +65,9 @@ fi
 # callers meanwhile wait for it.
 exec 9>"$WINEPREFIX.lock"
 flock 9
-if wineserver -p >>"$base/wineserver.log" 2>&1 </dev/null; then
-  wine cmd /c exit >>"$base/wineserver.log" 2>&1 </dev/null
+# (The lock's descriptor stays ours: what goes on running must not hold it.)
+if wineserver -p >>"$base/wineserver.log" 2>&1 </dev/null 9>&-; then
+  wine cmd /c exit >>"$base/wineserver.log" 2>&1 </dev/null 9>&-
 fi
 exec 9>&-
 exec wine "$@"

@@ -229,6 +229,22 @@ int dos_file_read_only(const char* path) {
     return is_file(a) && (a & FILE_ATTRIBUTE_READONLY) ? 1 : 0;
 }
 
+int dos_file_could_be_created(const char* path) {
+    if (should_fail(DOS_FAIL_CREATE)) return 0;
+    std::string host = resolve(path);
+    if (is_dir(attributes_of(wide_from_utf8(host)))) return 0;
+    std::string dir = directory_of(host);
+    if (!is_dir(attributes_of(wide_from_utf8(dir)))) return 0;
+    // Whether the folder takes a new file, Windows tells only by trying: a
+    // hidden file of ours that goes again when it is closed.
+    std::string probe = joined(dir, "~KORPROBE." + std::to_string(GetCurrentProcessId() % 1000));
+    HANDLE h = CreateFileW(wide_from_utf8(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 1 : 0;
+    CloseHandle(h);
+    return 1;
+}
+
 int dos_real_name(const char* path, char* out, size_t size) {
     std::wstring name;
     if (!listed_name(resolve(path), &name)) return 1;
