@@ -19,6 +19,7 @@ HostMouse host_mouse;
 uint32_t host_input_serial;
 uint32_t host_frame;
 int host_close_flag;
+int host_display_was_open;
 const HostBackend* host = &sdl_backend;
 
 namespace {
@@ -69,6 +70,7 @@ int open_display(void) {
     if (display_open) return 0;
     if (host->open_display() != 0) return 1;
     display_open = 1;
+    host_display_was_open = 1;
     return 0;
 }
 

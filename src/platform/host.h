@@ -44,6 +44,8 @@ extern HostMouse host_mouse;
 extern uint32_t host_input_serial;
 extern uint32_t host_frame;
 extern int host_close_flag;
+// 1 once the graphic display has been open in this run.
+extern int host_display_was_open;
 extern uint8_t host_dac[16][3];
 
 // Input from the backends.

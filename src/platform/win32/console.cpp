@@ -6,8 +6,10 @@
 // Started from Explorer, the program has a console of its own that nobody
 // asked for: it is let go at once, so that no empty console window stands
 // behind the editor's window, and a console is opened again only when the
-// program has something to say on it; the program then waits for a key at
-// its end, so that the text can be read before that console goes.
+// program has something to say on it before its window opens (a wrong
+// option, a missing file, the console's questions); the program then waits
+// for a key at its end, so that the text can be read before that console
+// goes.
 #include "platform/console_common.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -179,6 +181,9 @@ void let_go_of_own_console(void) {
 void console_write(const char* text) {
     fflush(stdout);
     fflush(stderr);
+    // Started from Explorer, the lines that follow the editor's window (its
+    // closing lines) open no console: the window was the program's face.
+    if (console_let_go && !console_opened && host_display_was_open) return;
     find_output();
     if (output_kind == NONE) return;
     size_t len = strlen(text);
