@@ -2,6 +2,7 @@
 // fails part of the way, with the failures forced in the file layer: the
 // user is told what each file holds, and the window stays open unless both
 // files were saved.
+#include "platform/testing.h"
 #include "widgets_harness.h"
 
 #include <filesystem>

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/testing.h"
 #include "runtime/config.h"
 #include "savegame/backup.h"
 #include "savegame/bases.h"
@@ -117,7 +118,8 @@ const char* op_name(DosFailOp op) {
     static const char* const names[] = {"open to read", "create", "write (no space)", "sync", "close",
                                         "rename", "remove", "short write", "chown", "open to update",
                                         "truncate", "read back", "directory sync", "make a directory",
-                                        "remove a directory", "rename a directory", "list a directory"};
+                                        "remove a directory", "rename a directory", "list a directory",
+                                        "rename without replacing", "lock"};
     static_assert(sizeof names / sizeof names[0] == DOS_FAIL_COUNT, "a name for every kind of step");
     return op < DOS_FAIL_COUNT ? names[op] : "?";
 }

@@ -1,5 +1,6 @@
 // Backups of the saved games: one a run before the first save into a save
 // directory, the newest 20 kept, none half made, and putting one back.
+#include "platform/testing.h"
 #include "savegame_test_util.h"
 
 #include <map>

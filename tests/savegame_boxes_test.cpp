@@ -2,6 +2,7 @@
 // them: a file too long for its buffer and a failed funds rewrite show a
 // message box that waits for its button; a failed save of the other files
 // shows nothing (its caller tells the user) and returns at once.
+#include "platform/testing.h"
 #include "widgets_harness.h"
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The funds in LIGLOB.DAT: reading them, and the rewrite through TEMP01.DAT
 // that never loses the old file.
+#include "platform/testing.h"
 #include "savegame_test_util.h"
 
 #include "savegame/funds.h"

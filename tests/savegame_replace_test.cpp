@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/testing.h"
 #include "savegame_test_util.h"
 
 #include "savegame/backup.h"

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
 #include "savegame/backup.h"
