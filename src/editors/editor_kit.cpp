@@ -155,7 +155,9 @@ void show_save_failure(const char* file_name) {
 int16_t report_save(int16_t result, const char* file_name) {
     switch (result) {
         case SAVE_OK:
+        case SAVE_DECLINED:  // the player chose to keep the game's change: nothing to tell
             break;
+        case SAVE_LOCKED:
         case SAVE_NO_BACKUP:
         case SAVE_READ_ONLY:
         case SAVE_UNCONFIRMED:
