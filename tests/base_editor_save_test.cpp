@@ -62,9 +62,9 @@ TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved)
     };
     const Case cases[] = {
         {"CRAFT.DAT cannot take its place: BASE.DAT goes back", {{DOS_FAIL_RENAME, 2}}, false, false, ""},
-        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 3}}, false, true,
+        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}}, false, true,
          "GAME_1\\CRAFT.DAT: new contents in\rGAME_1/CRAFT.$$$"},
-        {"both saved, the disk did not confirm the first", {{DOS_FAIL_DIR_SYNC, 1}}, true, true,
+        {"both saved, the disk did not confirm the first", {{DOS_FAIL_DIR_SYNC, 2}}, true, true,
          "GAME_1\\BASE.DAT:\rsaved, but not confirmed."},
     };
     for (const Case& c : cases) {

@@ -42,7 +42,9 @@ protected:
 
     static Files files_in(const fs::path& folder) {
         Files files;
-        for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_bytes(e.path());
+        // BACKUP.SEQ, the order a backup was made in, is no file of the game.
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename() != "BACKUP.SEQ") files[e.path().filename().string()] = read_bytes(e.path());
         return files;
     }
 
@@ -135,6 +137,7 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
 
 TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
     write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
+    write_bytes(state, Bytes(4, 1));           // and where the player's own place would be
     const std::string away = "move 5 440\nwait 2\n";
     RunResult r = play("click 319 180\nwait 3\ntype 1\nkey Enter\nwait 3\n" + away + "shot funds\nclick 320 270\nwait 3\n" +
                        "click 464 300\nwait 3\nclick 440 170\nwait 2\nclick 440 365\nwait 3\n" + away +

@@ -37,7 +37,9 @@ void write_files(const fs::path& folder, const Files& files) {
 
 Files read_files(const fs::path& folder) {
     Files files;
-    for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_bytes(e.path());
+    // BACKUP.SEQ, the order a backup was made in, is no file of the game.
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != "BACKUP.SEQ") files[e.path().filename().string()] = read_bytes(e.path());
     return files;
 }
 

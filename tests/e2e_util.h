@@ -195,6 +195,8 @@ struct RunResult {
 class GameDir : public ::testing::Test {
 protected:
     fs::path dir;
+    // The player's own place of the runs (XDG_STATE_HOME), beside dir.
+    fs::path state;
     // The program that run() starts (a test may start a copy of it).
     std::string program = KOR_PROGRAM;
 
@@ -202,6 +204,7 @@ protected:
         std::string tmpl = std::string(KOR_BUILD_DIR) + "/e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
+        state = dir.string() + "-state";
         for (const char* name : {spanish_file, "ENGLISH.MSG", "DEUTSCHE.MSG"}) {
             ASSERT_TRUE(fs::exists(data_dir / name)) << name;
             fs::copy_file(data_dir / name, dir / name);
@@ -216,7 +219,10 @@ protected:
     void TearDown() override {
         std::error_code ec;
         // A failed test keeps its directory for a look, so does KOR_KEEP_E2E=1.
-        if (!HasFailure() && !getenv("KOR_KEEP_E2E")) fs::remove_all(dir, ec);
+        if (!HasFailure() && !getenv("KOR_KEEP_E2E")) {
+            fs::remove_all(dir, ec);
+            fs::remove_all(state, ec);
+        }
     }
 
     // SAVEINFO.DAT of slot n: the name at offset 2, the date and time.
@@ -264,7 +270,8 @@ protected:
             for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
             return q + "'";
         };
-        std::string command = "env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" + quote(clock);
+        std::string command = "env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" + quote(clock) +
+                              " XDG_STATE_HOME=" + quote(state.string());
         for (const std::string& e : env) command += " " + quote(e);
         command += " timeout 60 " + quote(program);
         for (const std::string& a : args) command += " " + quote(a);

@@ -289,7 +289,9 @@ protected:
                     std::string name = e.path().filename().string();
                     EXPECT_TRUE(backup_name(name))
                         << where << ": " << name << " is a backup's name";
-                    EXPECT_EQ(names_in(e.path()), std::set<std::string>(std::begin(game_files), std::end(game_files)))
+                    std::set<std::string> held = names_in(e.path());
+                    EXPECT_EQ(held.erase("BACKUP.SEQ"), 1u) << where << ": " << name << " holds its order";
+                    EXPECT_EQ(held, std::set<std::string>(std::begin(game_files), std::end(game_files)))
                         << where << ": the backup " << name << " is whole";
                     for (const char* f : game_files)
                         EXPECT_EQ(read_file(e.path() / f), game_before[f]) << where << ": " << name << "/" << f;

@@ -22,7 +22,9 @@ using Files = std::map<std::string, Bytes>;
 
 Files files_of(const fs::path& folder) {
     Files files;
-    for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_file(e.path());
+    // BACKUP.SEQ holds the order the backup was made in, no file of the game.
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != "BACKUP.SEQ") files[e.path().filename().string()] = read_file(e.path());
     return files;
 }
 

@@ -380,6 +380,36 @@ int dos_chdir(const char* path) {
     return chdir(host.c_str()) == 0 ? 0 : 1;
 }
 
+int dos_peek_file(const char* path, uint8_t** bytes, size_t* length) {
+    *bytes = nullptr;
+    *length = 0;
+    std::string host = resolve(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 1 : 2;
+    if (!S_ISREG(st.st_mode)) return 2;
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 2;
+    std::vector<uint8_t> all;
+    uint8_t block[4096];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return 2;
+        }
+        if (n == 0) break;
+        all.insert(all.end(), block, block + n);
+    }
+    close(fd);
+    uint8_t* buffer = (uint8_t*)malloc(all.empty() ? 1 : all.size());
+    if (!buffer) return 2;
+    if (!all.empty()) memcpy(buffer, all.data(), all.size());
+    *bytes = buffer;
+    *length = all.size();
+    return 0;
+}
+
 long dos_file_length(const char* path) {
     std::string host = resolve(path);
     struct stat st;
@@ -874,14 +904,12 @@ int dos_lock(const char* path, int wait_ms, DosLock** lock) {
     *lock = nullptr;
     if (should_fail(DOS_FAIL_LOCK)) return failing(2);
     std::string host = resolve(path);
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        // Every user of a shared game directory takes the same lock.
-        fchmod(fd, 0666);
-    } else {
-        fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (fd < 0) fd = open(directory_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A directory is locked itself: nothing is made in it, and every user
+    // of a shared game directory, who may read it but not write it, takes
+    // the same lock.
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return failing(2);
     for (int waited = 0;; waited += 20) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;

@@ -172,6 +172,10 @@ int dos_sync_dir_of(const char* path);
 int dos_rename(const char* from, const char* to);
 int dos_remove(const char* path);
 int dos_chdir(const char* path);
+// Reads a whole file into a new buffer (malloc'd, the caller frees it),
+// for looking at what a file holds: no test seam stops it. 0 read, 1 the
+// file is missing, 2 it is there but cannot be read.
+int dos_peek_file(const char* path, uint8_t** bytes, size_t* length);
 // Length of a file by name; -1 when it cannot be opened.
 long dos_file_length(const char* path);
 int dos_file_exists(const char* path);
@@ -281,12 +285,12 @@ enum {
 int dos_last_cause(void);
 void dos_clear_cause(void);
 
-// An exclusive advisory lock on a file of ours, held until dos_unlock: the
-// file is made when it is missing, opened as it is when it may not be
-// written, and where it can be neither, the directory it would be in is
-// locked instead. Waits up to wait_ms milliseconds for another holder
-// (another process) to let go. 0 taken (*lock set), 1 another holder keeps
-// it, 2 it cannot be had at all.
+// An exclusive advisory lock, held until dos_unlock, on a directory (the
+// directory itself: nothing is made in it, and a user who may only read it
+// takes the same lock as its owner) or on a file of ours (made when it is
+// missing). Waits up to wait_ms milliseconds for another holder (another
+// process, or another lock of this one) to let go. 0 taken (*lock set), 1
+// another holder keeps it, 2 it cannot be had at all.
 struct DosLock;
 int dos_lock(const char* path, int wait_ms, DosLock** lock);
 void dos_unlock(DosLock* lock);

@@ -560,16 +560,9 @@ void end_save(const char* dir, const char* const* names, int count, bool changed
     for (int i = 0; i < count; i++) {
         char path[GAME_PATH_SIZE];
         form_game_path(path, dir, names[i]);
-        uint8_t* bytes = nullptr;
-        size_t length = 0;
-        DosFile* in = dos_open(path, "rb");
-        long size = in ? dos_length(in) : -1;
-        if (size >= 0) bytes = (uint8_t*)malloc(size > 0 ? (size_t)size : 1);
-        if (bytes && dos_read(bytes, (size_t)size, in) == (size_t)size) {
-            length = (size_t)size;
-            remember_read(path, bytes, length);
-        }
-        if (in) dos_close(in);
+        uint8_t* bytes;
+        size_t length;
+        if (dos_peek_file(path, &bytes, &length) == 0) remember_read(path, bytes, length);
         free(bytes);
     }
     unlock_game_dir();
@@ -627,16 +620,11 @@ void remember_game_files(const char* dir) {
     for (const char* file : game_file_names) {
         char path[GAME_PATH_SIZE];
         form_game_path(path, dir, file);
-        DosFile* in = dos_file_exists(path) ? dos_open(path, "rb") : nullptr;
-        if (!in) {
-            remember_missing(path);
-            continue;
-        }
-        long size = dos_length(in);
-        uint8_t* bytes = size >= 0 ? (uint8_t*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
-        if (bytes && dos_read(bytes, (size_t)size, in) == (size_t)size) remember_read(path, bytes, (size_t)size);
-        else remember_read(path, nullptr, 0);
-        dos_close(in);
+        uint8_t* bytes;
+        size_t length;
+        int read = dos_peek_file(path, &bytes, &length);
+        if (read == 1) remember_missing(path);
+        else remember_read(path, bytes, read == 0 ? length : 0);
         free(bytes);
     }
 }

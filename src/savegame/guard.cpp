@@ -27,7 +27,8 @@ enum {
     KEY_ESC = 27, PLACE_SIZE = 1024
 };
 
-const char lock_name[] = "KORVADEN.LCK";
+// The game directory itself is what is locked.
+const char lock_name[] = ".";
 const char journal_name[] = "KORVADEN.JNL";
 const char journal_magic[8] = {'K', 'O', 'R', 'J', 'N', 'L', '0', '1'};
 
@@ -91,22 +92,7 @@ ReadMark* mark_of(const char* path, bool make) {
 // Reads a whole file into a new buffer (malloc'd). 0 read, 1 missing, 2
 // there but unreadable.
 int read_all(const char* path, uint8_t** bytes, size_t* length) {
-    *bytes = nullptr;
-    *length = 0;
-    if (!dos_file_exists(path)) return 1;
-    DosFile* file = dos_open(path, "rb");
-    if (!file) return 2;
-    long size = dos_length(file);
-    uint8_t* buffer = size >= 0 ? (uint8_t*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
-    bool ok = buffer && dos_read(buffer, (size_t)size, file) == (size_t)size && dos_getc(file) == -1;
-    if (dos_close(file) != 0) ok = false;
-    if (!ok) {
-        free(buffer);
-        return 2;
-    }
-    *bytes = buffer;
-    *length = (size_t)size;
-    return 0;
+    return dos_peek_file(path, bytes, length);
 }
 
 }  // namespace

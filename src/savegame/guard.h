@@ -2,8 +2,8 @@
 // program or a kill may come between a read and a write:
 //
 // - one writer at a time: every save, backup, prune, restore and start-up
-//   recovery holds the lock of the game directory (KORVADEN.LCK), never
-//   while it waits for the player;
+//   recovery holds the lock of the game directory (an advisory lock on the
+//   directory itself), never while it waits for the player;
 // - what was read: each game file an editor loads is remembered (its length
 //   and a digest of its bytes), and a save first checks that the file on
 //   disk still holds that;
