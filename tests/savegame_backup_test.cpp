@@ -325,6 +325,7 @@ TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
         {"folder not renamed", DOS_FAIL_RENAME_DIR, 1},
     };
     const std::set<std::string> game_names = names_in(game);
+    write_file(state, varied_bytes(5, 4));  // no place of the player's own either
     for (const SaveCase& c : every_save) {
         for (const Fault& f : faults) {
             SCOPED_TRACE(std::string(c.what) + ", " + f.what);
@@ -353,6 +354,7 @@ TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
 
 TEST_F(Backups, AFileInThePlaceOfTheFolderStopsTheSave) {
     write_file("KORBAK", varied_bytes(5, 4));
+    write_file(state, varied_bytes(5, 4));  // nor the player's own place
     EXPECT_EQ(save_layout_of("GAME_3\\"), SAVE_NO_BACKUP);
     EXPECT_EQ(differences(files_of(game), original), "");
     EXPECT_STREQ(last_game_file_message, "");

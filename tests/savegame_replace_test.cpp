@@ -132,19 +132,19 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         {"longer", {}, 900, 2000, SAVE_OK},
         {"cannot open for writing", {{DOS_FAIL_OPEN_UPDATE, 1}}, 2000, 2000, SAVE_NOT_CREATED},
         {"old bytes cannot be read", {{DOS_FAIL_OPEN_READ, 1}}, 2000, 2000, SAVE_NOT_READ},
-        {"disk full", {{DOS_FAIL_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"disk full", {{DOS_FAIL_WRITE, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"short write", {{DOS_FAIL_SHORT_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"cut to length", {{DOS_FAIL_TRUNCATE, 1}}, 2000, 900, SAVE_NOT_REWRITTEN},
-        {"sync", {{DOS_FAIL_SYNC, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"sync", {{DOS_FAIL_SYNC, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"read back", {{DOS_FAIL_READ_BACK, 1}}, 900, 2000, SAVE_NOT_REWRITTEN},
-        {"close after all went well", {{DOS_FAIL_CLOSE, 1}}, 2000, 2000, SAVE_UNCONFIRMED},
+        {"close after all went well", {{DOS_FAIL_CLOSE, 2}}, 2000, 2000, SAVE_UNCONFIRMED},
         // The old bytes are tried three times before the file is told damaged.
-        {"putting back fails once", {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"putting back fails once", {{DOS_FAIL_WRITE, 2}, {DOS_FAIL_READ_BACK, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"putting back fails every time",
-         {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_SYNC, 2}, {DOS_FAIL_SHORT_WRITE, 3}}, 2000, 2000,
+         {{DOS_FAIL_WRITE, 2}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_SYNC, 3}, {DOS_FAIL_SHORT_WRITE, 3}}, 2000, 2000,
          SAVE_DAMAGED},
         {"cannot cut, then putting back fails every time",
-         {{DOS_FAIL_TRUNCATE, 1}, {DOS_FAIL_SYNC, 1}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_WRITE, 4}}, 2000, 900,
+         {{DOS_FAIL_TRUNCATE, 1}, {DOS_FAIL_SYNC, 2}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_WRITE, 5}}, 2000, 900,
          SAVE_DAMAGED},
     };
     for (const Case& c : cases) {
@@ -188,17 +188,17 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
     };
     const Case cases[] = {
         {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 2}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
-        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 3}},
+        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
-        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_SYNC, 3}},
+        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_SYNC, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
         // BASE.DAT in place (its owner cannot be given), CRAFT.DAT by rename.
         {"base in place, craft rename fails, base cannot be opened again",
          {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
          true},
         {"base in place, craft rename fails, base's put back damaged",
-         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 3},
-          {DOS_FAIL_SYNC, 4}, {DOS_FAIL_SHORT_WRITE, 5}},
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 4},
+          {DOS_FAIL_SYNC, 5}, {DOS_FAIL_SHORT_WRITE, 5}},
          SAVE_PAIR_SPLIT, SAVED_FILE_DAMAGED, true},
     };
     for (const Case& c : cases) {
@@ -248,7 +248,7 @@ TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) 
     ASSERT_EQ(load_crafts("GAME_2\\"), 0);
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
     dos_inject_failure(DOS_FAIL_RENAME, 2);
-    dos_inject_failure(DOS_FAIL_CREATE, 3);
+    dos_inject_failure(DOS_FAIL_CREATE, 4);
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
     dos_clear_failures();
@@ -303,6 +303,9 @@ protected:
                 GTEST_SKIP() << p << " is closed to other users: the saves as nobody are not tried";
             }
         }
+        // The player's own place (journals, backups) is nobody's.
+        fs::create_directories(state);
+        if (root) { ASSERT_EQ(chown(state.c_str(), nobody_uid, nobody_gid), 0); }
     }
     // Makes path owned by user:group with the mode (as root; as another user
     // only the mode).

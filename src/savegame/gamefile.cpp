@@ -224,7 +224,10 @@ int16_t save_game_file_pair(const char* dir, const char* const names[2], const c
         }
     }
     for (DosReplacement& p : pair) dos_release_replace(&p);
-    if (r.state[0] != SAVED_FILE_DAMAGED && r.state[1] != SAVED_FILE_DAMAGED) remove_journal(dir);
+    // A pair come apart keeps its journal: the next start completes it from
+    // the new contents kept beside it, or puts both files back.
+    if (r.result != SAVE_PAIR_SPLIT && r.state[0] != SAVED_FILE_DAMAGED && r.state[1] != SAVED_FILE_DAMAGED)
+        remove_journal(dir);
     return r.result;
 }
 

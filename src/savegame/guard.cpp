@@ -380,16 +380,19 @@ int16_t replay_journal(const char* dir, const uint8_t* bytes, size_t length) {
     int count = 0;
     if (!parse_journal(bytes, length, entries, &count)) return RECOVERED_UNDONE;
     char paths[ENTRIES_MAX][GAME_PATH_SIZE], temps[ENTRIES_MAX][GAME_PATH_SIZE];
-    // A temporary file was synced before the journal was written, and a
-    // rename is whole or not done: what decides is the files rewritten in
-    // place. When each of them holds its new bytes, the write goes forward;
-    // otherwise every file goes back.
+    // Every temporary file was synced before the journal was written, and
+    // a rename is whole or not done. When every file holds its new bytes or
+    // has them whole in its temporary file, the write goes forward (after a
+    // kill); otherwise (a rewrite in place cut short, or a failure whose
+    // undoing failed too) every file goes back.
     bool forward = true;
     for (int i = 0; i < count; i++) {
         const Entry& e = entries[i];
         form_game_path(paths[i], dir, e.name);
         form_game_path(temps[i], dir, e.temp[0] ? e.temp : "RECOVER.$$$");
-        if (e.way != 1 && holds(paths[i], e.new_length, e.new_digest) != 1) forward = false;
+        bool is_new = holds(paths[i], e.new_length, e.new_digest) == 1;
+        bool temp_whole = e.way == 1 && e.temp[0] && holds(temps[i], e.new_length, e.new_digest) == 1;
+        if (!is_new && !temp_whole) forward = false;
     }
     bool ok = true;
     for (int i = 0; i < count; i++) {
