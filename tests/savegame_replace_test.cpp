@@ -159,6 +159,12 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
                   c.result);
         dos_clear_failures();
         EXPECT_EQ(stat_of(file).st_ino, inode);
+        if (c.result == SAVE_DAMAGED) {
+            // The journal stays with the old bytes: the next start puts them back.
+            EXPECT_EQ(names_in(dir / "GAME_1"), (std::set<std::string>{"KORVADEN.JNL", "SOLDIER.DAT"}));
+            EXPECT_EQ(recover_game_dir("GAME_1\\"), RECOVERED_UNDONE);
+            EXPECT_EQ(read_file(file), original);
+        }
         EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
         if (c.result == SAVE_OK || c.result == SAVE_UNCONFIRMED) {
             EXPECT_EQ(read_file(file), wanted);
@@ -385,8 +391,9 @@ TEST_F(AsNobody, SplitPairInADirectoryTheUserMayNotWriteKeepsTheNewContentsElsew
         set_base_byte(0, BASE_ENGINEERS, get_base_byte(0, BASE_ENGINEERS) + 1);
         set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
         // CRAFT.DAT's rewrite fails (and goes back); BASE.DAT cannot then be
-        // opened again to get its old bytes back.
-        dos_inject_failure(DOS_FAIL_WRITE, 2);
+        // opened again to get its old bytes back. (The first write is the
+        // journal's.)
+        dos_inject_failure(DOS_FAIL_WRITE, 3);
         dos_inject_failure(DOS_FAIL_OPEN_UPDATE, 3);
         PairSave report;
         int16_t result = save_bases_and_crafts("GAME_2\\", &report);
@@ -455,9 +462,10 @@ TEST_F(AsNobody, SplitPairSavedAsRootKeepsTheNewContentsForTheOwner) {
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
     set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
     // CRAFT.DAT's rewrite fails (and goes back), and BASE.DAT's old bytes
-    // cannot be put back: their temporary file cannot be made.
-    dos_inject_failure(DOS_FAIL_WRITE, 2);
-    dos_inject_failure(DOS_FAIL_CREATE, 2);
+    // cannot be put back: their temporary file cannot be made. (The second
+    // create and write are the journal's.)
+    dos_inject_failure(DOS_FAIL_WRITE, 3);
+    dos_inject_failure(DOS_FAIL_CREATE, 3);
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
     ASSERT_NE(report.kept[1][0], 0);
