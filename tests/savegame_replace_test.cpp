@@ -493,3 +493,54 @@ TEST_F(AsNobody, LeftOverTemporaryFileInADirectoryTheUserMayNotWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shared install: the game directory and its save directories belong to
+// root and the player may not make files in them, but may write the game's
+// files. The player's saves are backed up in the player's own place and
+// rewritten in place; /RESTORE lists that place and brings the old file back.
+TEST_F(AsNobody, ASharedInstallSavesWithBackupsInThePlayersOwnPlaceAndRestoresThem) {
+    if (!root) GTEST_SKIP() << "not root: no directory of another user can be made here";
+    const fs::path game = dir / "GAME_1";
+    ASSERT_TRUE(make_game(game, 31));
+    const Bytes original = read_file(game / "SOLDIER.DAT");
+    for (const auto& e : fs::directory_iterator(game)) own(e.path(), 0, 0, 0666);
+    own(game, 0, 0, 0755);
+    own(dir, 0, 0, 0755);
+    int code = run_unprivileged([] {
+        forget_backups();
+        set_backups_made(0);
+        return (int)change_soldiers();
+    });
+    ASSERT_EQ(code, SAVE_OK);
+    EXPECT_NE(read_file(game / "SOLDIER.DAT"), original);
+    EXPECT_FALSE(fs::exists(dir / "KORBAK"));
+    EXPECT_EQ(names_in(game), (std::set<std::string>{"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT",
+                                                     "LIGLOB.DAT"}));
+    // The backup, in the player's own place: one folder for this game
+    // directory, the same layout as KORBAK.
+    std::vector<fs::path> places;
+    for (const auto& e : fs::directory_iterator(state / "korvaden")) places.push_back(e.path());
+    ASSERT_EQ(places.size(), 1u);
+    // Named from the game directory's absolute path: its separators dashes,
+    // its own dashes %2D.
+    std::string named;
+    for (char c : fs::canonical(dir).string().substr(1)) named += c == '/' ? "-" : c == '-' ? "%2D" : std::string(1, c);
+    EXPECT_EQ(places[0].filename().string(), named);
+    ASSERT_EQ(stat_of(places[0]).st_uid, nobody_uid);
+
+    code = run_unprivileged([] {
+        forget_backups();
+        char names[4][BACKUP_NAME_SIZE];
+        if (list_backups("GAME_1\\", names, 4) != 1) return 100;
+        char where[BACKUP_PATH_SIZE];
+        return (int)restore_backup("GAME_1\\", names[0], where);
+    });
+    EXPECT_EQ(code, RESTORE_DONE);
+    EXPECT_EQ(read_file(game / "SOLDIER.DAT"), original);
+    EXPECT_EQ(stat_of(game / "SOLDIER.DAT").st_uid, 0u);
+    own(dir, 0, 0, 0777);
+}
+
+}  // namespace

@@ -155,8 +155,10 @@ int16_t ask_save_over_changed(const char* path) {
             answer = 0;
             break;
         }
+        // The light poll leaves ordinary keys waiting: Esc is looked at
+        // above, and does not end the program here.
         MouseState m = read_mouse();
-        poll_events(&m.x, &m.y, &m.buttons);
+        poll_events_light(&m.x, &m.y, &m.buttons);
         if (!m.buttons) continue;
         for (int16_t i = 0; i < 2; i++) {
             const BoxButton& b = answers[i];
