@@ -5,12 +5,18 @@
 #   make test SANITIZE=1   the same, built with ASan and UBSan in build-san/
 #   make fuzz   the fuzz targets of fuzz/ (clang, build-fuzz/), FUZZ_SECONDS each
 #   make soak   long random sessions over every screen (build-san/), SEEDS of them
+#   make lint   clang-tidy (.clang-tidy) over the program, tests, tools and benchmarks
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang clang-tidy
 
+# Warnings are errors (KOR_WERROR) in the suite's builds: make test, the
+# sanitized builds and the fuzz build. A plain `make` or `make run` leaves
+# the setting as the build directory has it: off, unless a `make test` there
+# has turned it on.
 ifeq ($(SANITIZE),1)
 BUILD ?= build-san
 CMAKE_FLAGS += -DKOR_SANITIZE=ON
+WERROR ?= ON
 else
 BUILD ?= build
 endif
@@ -20,7 +26,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SEEDS ?= 100
 
-.PHONY: all deps configure run test bench fuzz fuzz-build soak clean
+.PHONY: all deps configure run test lint bench fuzz fuzz-build soak clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
@@ -42,19 +48,28 @@ deps:
 	fi
 
 configure: deps
-	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_FLAGS); fi
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_FLAGS) $(if $(WERROR),-DKOR_WERROR=$(WERROR)); \
+	elif [ -n "$(WERROR)" ] && ! grep -qx 'KOR_WERROR:BOOL=$(WERROR)' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -DKOR_WERROR=$(WERROR); \
+	fi
 
 # The editor's own exit codes 0 to 3 (quit, Esc, font, graphics) are no
 # failure of make's. Options go in ARGS, e.g. make run ARGS="/LANGUAGE ENGLISH".
 run: all
 	@cd $(BUILD)/demo && ../korvaden $(ARGS); code=$$?; [ $$code -le 3 ] || exit $$code
 
-# A test that fails is run once more before the run counts as failed: the
-# real-window and terminal tests race a live X server and a pseudo-terminal,
-# which a machine under heavy load can starve now and then. The first
-# failure stays in the output.
+# The whole suite once. Only the tests labelled live (the real-window and
+# terminal tests, which race a live X server and a pseudo-terminal that a
+# machine under heavy load can starve now and then) get a second run, and
+# the output says so; any other failure fails the run at once.
+test: WERROR := ON
 test: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	tools/run_tests.sh $(BUILD) $(JOBS)
+
+# clang-tidy needs the compile database only, not a build.
+lint: configure
+	tools/lint.sh $(BUILD) $(JOBS)
 
 bench: all
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
@@ -64,7 +79,7 @@ bench: all
 # in $(FUZZ_BUILD)/fuzz/corpus/ from one run to the next.
 fuzz-build: deps
 	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
-	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G "Unix Makefiles" -DKOR_FUZZ=ON; fi
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G "Unix Makefiles" -DKOR_FUZZ=ON -DKOR_WERROR=ON; fi
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) -- --no-print-directory
 
 fuzz: fuzz-build

@@ -65,7 +65,7 @@ Table parse_table(const std::vector<uint8_t>& b, int records, bool stores)
             return t;
         }
         Table::Entry e{};
-        e.number = (int8_t)b[at];
+        e.number = (int8_t)b[at];  // NOLINT(bugprone-signed-char-misuse): the byte is a signed number
         e.frame_count = b[at + 1];
         e.delay = b[at + 2];
         if (stores) {

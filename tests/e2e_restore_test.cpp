@@ -7,7 +7,6 @@ namespace {
 using namespace e2e;
 
 const std::string EN = "ENGLISH.MSG";
-const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
 
 using Files = std::map<std::string, Bytes>;
 

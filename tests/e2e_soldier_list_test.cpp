@@ -155,6 +155,11 @@ TEST_F(SoldierList, DragPicksTheLastHighlightedSoldier) {
         {"press outside", click(600, 400), 0},
         {"press on the list button", click(at::LIST_X, at::NAME_Y), 0},
         {"scroll, then pick the last row", hold(377, 264, 100) + click(200, at::list_row_y(7)), 19},
+        // Row 1 runs from y 169 to 183; the last row ends at 273, the frame's
+        // inside edge.
+        {"row 1's first pixel row", click(200, 169), 1},
+        {"row 1's last pixel row", click(200, 183), 1},
+        {"the last row's last pixel row", click(200, 273), 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -172,15 +172,26 @@ TEST_F(Stores, PlusMinusZeroAndTypingChangeOneQuantity) {
 }
 
 TEST_F(Stores, AHeldButtonStepsAtOnceThenAfter23FramesThenEvery3) {
-    // The first step comes with the press; the second 23 passes of the
-    // repeat loop (and the retrace before them) later; then one every 3.
-    // Find the shortest hold that gives the second step.
+    // Frame by frame: the quantity in row 0's box changes on the press;
+    // then one retrace and 23 passes of the repeat loop later, at frame 24;
+    // then every 3 frames.
+    std::string steps = std::string(OPEN) + "\nmove 440 170\nwait 1\nshot before\npress\n";
+    for (int f = 0; f < 34; f++) steps += "shot f" + std::to_string(f) + "\nwait 1\n";
+    play(steps + "release\nwait 2\n" + CANCEL);
+    std::vector<int> changes;
+    std::vector<int> last = shot("before").crop(391, 159, 429, 179);
+    for (int f = 0; f < 34; f++) {
+        std::vector<int> box = shot("f" + std::to_string(f)).crop(391, 159, 429, 179);
+        if (box != last) changes.push_back(f);
+        last = box;
+    }
+    EXPECT_EQ(changes, (std::vector<int>{0, 24, 27, 30, 33}));
+    // The shortest hold (press, wait n, release) that gives the second step.
     int second = -1;
     for (int frames = 15; frames <= 30 && second < 0; frames++) {
         if (steps_held(frames) == 2) second = frames;
     }
-    ASSERT_GE(second, 21);
-    ASSERT_LE(second, 24);
+    ASSERT_EQ(second, 22);
     EXPECT_EQ(steps_held(0), 1);
     EXPECT_EQ(steps_held(second - 1), 1);
     EXPECT_EQ(steps_held(second + 2), 2);

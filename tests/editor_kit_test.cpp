@@ -146,6 +146,7 @@ TEST_F(KitTest, BaseTabsPressedCurrentAndGreyedMissing) {
             for (int x = (k == 0 ? 371 : 372 + 20 * k); x <= 388 + 20 * k; x++) face_odd += (x + y) % 2;
         if (k >= 3) {
             EXPECT_EQ(greyed, face_odd) << k;
+            EXPECT_EQ(stray, 0) << k << ": grey outside the face";
         } else {
             EXPECT_LT(greyed, face_odd) << k;  // a plain face has its label and edges too
         }

@@ -23,7 +23,7 @@ Bytes cursor_shape(uint8_t seed) {
 
 bool pointer_shape_is(const Bytes& shape) {
     for (int i = 0; i < 32; i++) {
-        uint16_t word = (uint16_t)(shape[(size_t)(2 * i)] | shape[(size_t)(2 * i + 1)] << 8);
+        uint16_t word = (uint16_t)(shape[2 * i] | shape[2 * i + 1] << 8);
         if (host_mouse.shape[i] != word) return false;
     }
     return true;

@@ -55,7 +55,7 @@ GlyphView glyph_of(const std::vector<uint8_t>& font, int code)
     return g;
 }
 
-bool ink(const GlyphView& g, int x, int y) { return g.pixels[y * g.width + x] == 15; }
+bool ink(const GlyphView& g, int x, int y) { return g.pixels && g.pixels[y * g.width + x] == 15; }
 
 bool column_has_ink(const GlyphView& g, int x)
 {

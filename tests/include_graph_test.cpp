@@ -41,7 +41,7 @@ std::vector<Include> read_includes(void) {
         while (std::getline(in, text)) {
             number++;
             std::string line = trimmed(text);
-            if (line.rfind("#", 0) != 0) continue;
+            if (line.rfind('#', 0) != 0) continue;
             line = trimmed(line.substr(1));
             if (line.rfind("include", 0) != 0) continue;
             line = trimmed(line.substr(7));
@@ -77,7 +77,7 @@ const std::set<std::string>& standard_headers(void) {
 // including file and then from src/ (as the build does); "" when none.
 std::string project_file(const Include& i, const std::string& name) {
     fs::path src = fs::path(KOR_SOURCE_DIR) / "src";
-    for (fs::path candidate : {src / fs::path(i.file).parent_path() / name, src / name}) {
+    for (const fs::path& candidate : {src / fs::path(i.file).parent_path() / name, src / name}) {
         if (fs::is_regular_file(candidate)) {
             return fs::relative(fs::weakly_canonical(candidate), fs::weakly_canonical(src)).generic_string();
         }

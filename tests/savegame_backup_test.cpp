@@ -16,8 +16,6 @@ namespace {
 
 using namespace savegame_test;
 
-const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
-
 using Files = std::map<std::string, Bytes>;
 
 Files files_of(const fs::path& folder) {

@@ -109,7 +109,7 @@ inline std::vector<uint8_t> make_font(void) {
         entry[1] = GLYPH_HEIGHT - 1;
         entry[2] = (uint8_t)(offset >> 8);
         entry[3] = (uint8_t)(offset & 0xFF);
-        font.insert(font.end(), (size_t)(w * GLYPH_HEIGHT), 15);
+        font.insert(font.end(), (size_t)w * GLYPH_HEIGHT, 15);
     }
     return font;
 }

@@ -200,7 +200,7 @@ bool same_name_folded(const char* a, const char* b) {
 
 // Appends to `host` the real name in directory `dir` of the code page 437
 // component `comp`, or its plain UTF-8 form when no entry matches.
-void append_component(std::string& host, std::string dir, const std::string& comp) {
+void append_component(std::string& host, const std::string& dir, const std::string& comp) {
     char utf8[1024];
     cp437_to_utf8(comp.c_str(), utf8, sizeof utf8);
     std::string chosen = utf8;

@@ -302,6 +302,9 @@ int16_t copy_rectangle(int sx, int sy, int dx, int dy, int width, int height, bo
                 }
                 for (int k = 0; k < count; k++) {
                     int prev = k > 0 ? staged[k - 1] : 0;
+                    // The analyser loses that count is at most width / 8 + 2,
+                    // the bytes staged above.
+                    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
                     out[k] = (uint8_t)(staged[k] >> shift_dst | prev << (8 - shift_dst));
                 }
             }
