@@ -221,13 +221,12 @@ int16_t copy_into_folder(const char* from, const char* folder, const char* name)
 long read_sequence(const char* folder) {
     char path[BACKUP_PATH_SIZE];
     if (!join_path(path, folder, sequence_file_name)) return 0;
-    DosFile* in = dos_open(path, "rb");
-    if (!in) return 0;
-    char text[24] = {0};
-    dos_read(text, sizeof text - 1, in);
-    dos_close(in);
+    uint8_t* bytes;
+    size_t length;
+    if (dos_peek_file(path, &bytes, &length) != 0) return 0;
     long n = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9' && n < 100000000L; p++) n = n * 10 + (*p - '0');
+    for (size_t i = 0; i < length && i < 12 && bytes[i] >= '0' && bytes[i] <= '9'; i++) n = n * 10 + (bytes[i] - '0');
+    free(bytes);
     return n;
 }
 
