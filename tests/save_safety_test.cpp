@@ -519,6 +519,28 @@ TEST_F(Safety, ARestoreMakesADeletedSaveDirectoryAgain) {
     EXPECT_EQ(where[0], 0) << "nothing was there to keep";
 }
 
+TEST_F(Safety, ARestoreAsksAgainWhenTheGameSavedWhileTheListWasShown) {
+    Files original = game_state(dir / "GAME_1");
+    ASSERT_EQ(load_soldiers(game), 0);
+    soldier_buffer[20] ^= 1;
+    ASSERT_EQ(save_soldiers(game), SAVE_OK);  // its backup holds the original
+    char names[4][BACKUP_NAME_SIZE];
+    ASSERT_EQ(list_backups(game, names, 4), 1);
+    remember_game_files(game);  // the list is shown
+    write_file(dir / "GAME_1" / "LIGLOB.DAT", varied_bytes(50, 9));  // the game saves
+    Files games_version = game_state(dir / "GAME_1");
+    char where[BACKUP_PATH_SIZE];
+    EXPECT_EQ(restore_backup_checked(game, names[0], where, 0), RESTORE_CHANGED);
+    EXPECT_TRUE(game_state(dir / "GAME_1") == games_version);
+    EXPECT_EQ(list_backups(game, names, 4), 1);
+    // Put back over it all the same: the game's version is backed up first.
+    EXPECT_EQ(restore_backup_checked(game, names[0], where, 1), RESTORE_DONE);
+    EXPECT_TRUE(game_state(dir / "GAME_1") == original);
+    std::string host = where;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    EXPECT_TRUE(game_state(host) == games_version);
+}
+
 // ---------------------------------------------------------------------------
 // Why a save failed
 // ---------------------------------------------------------------------------

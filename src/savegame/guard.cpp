@@ -471,7 +471,8 @@ void recover_all_games(void) {
                           : outcome == RECOVERED_UNDONE  ? MSG_UNDONE
                                                          : MSG_NOT_RECOVERED;
         char text[256];
-        format_message_text(text, sizeof text, message, number, nullptr);
+        const char* texts[1] = {number};
+        format_message_texts(text, sizeof text, message, texts, 1);
         console_printf("\n%s\n", text);
     }
 }
