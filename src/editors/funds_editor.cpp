@@ -125,6 +125,7 @@ void run_funds_editor(void) {
                 if (track_button(message_text(layout[b].message), r.x1, r.y1, r.x2, r.y2) != 1) break;
                 if (b == STORE) {
                     done = store_funds(edit);
+                    if (!done) draw_funds_window(loaded, edit);  // over the question's box
                 } else if (b == LARGEST) {
                     snprintf(edit, sizeof edit, "%ld", (long)LARGEST_FUNDS);
                 } else {
@@ -134,6 +135,7 @@ void run_funds_editor(void) {
             }
         } else if (result == FIELD_ENTER) {
             done = store_funds(edit);
+            if (!done) draw_funds_window(loaded, edit);
         } else if (result == FIELD_ESC) {
             done = true;
         }
