@@ -959,15 +959,18 @@ int dos_make_dirs(const char* path) {
     std::string host = resolve(path);
     struct stat st;
     if (stat(host.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : 1;
-    std::string above = directory_of(host);
-    if (above != host && above != "." && above != "/") {
-        char above437[4096];
-        if (utf8_to_cp437(above.c_str(), above437, sizeof above437, 0) != 0) return 1;
-        if (dos_make_dirs(above437) != 0) return 1;
+    // Each directory from the top down that is missing is made.
+    for (size_t at = host.find('/', 1);; at = host.find('/', at + 1)) {
+        std::string part = at == std::string::npos ? host : host.substr(0, at);
+        if (stat(part.c_str(), &st) != 0) {
+            if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return failing(1);
+            note_event(DOS_EVENT_MAKE_DIR, part);
+            sync_parent_directory(part);
+        } else if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return failing(1);
+        }
+        if (at == std::string::npos) return 0;
     }
-    if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
-    if (mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return failing(1);
-    note_event(DOS_EVENT_MAKE_DIR, host);
-    sync_parent_directory(host);
-    return 0;
 }

@@ -286,7 +286,7 @@ void prune_folder(const char* slot_folder, const char* spared) {
     Found* list = nullptr;
     int count = 0;
     gather_backups(slot_folder, &list, &count, true);
-    qsort(list, (size_t)count, sizeof(Found), compare_found);
+    if (count > 1) qsort(list, (size_t)count, sizeof(Found), compare_found);
     auto is_spared = [spared](const Found& f) { return spared && strcmp(spared, f.folder) == 0; };
     int kept = 0;
     for (int i = 0; i < count; i++)
@@ -592,7 +592,7 @@ int16_t list_backup_folders(const char* dir, BackupEntry** entries) {
         free(list);
         return -1;
     }
-    qsort(list, (size_t)count, sizeof(Found), compare_found);
+    if (count > 1) qsort(list, (size_t)count, sizeof(Found), compare_found);
     if (count > 0) {
         *entries = (BackupEntry*)malloc(sizeof(BackupEntry) * (size_t)count);
         if (!*entries) count = 0;
