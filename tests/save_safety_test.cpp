@@ -351,7 +351,8 @@ TEST_F(Kills, ARestoreKilledBeforeEachChangeIsAllOldOrAllRestoredAfterTheNextSta
 
 TEST_F(Safety, TwoCopiesSavingAtOnceLeaveOnlyWholeBackupsWithTheOriginalInOne) {
     std::vector<Files> states;
-    for (int round = 0; round < 25; round++) {
+    int both_saved = 0;
+    for (int round = 0; round < 60; round++) {
         SCOPED_TRACE(round);
         // The game's own save, then two copies that each change and save it.
         write_file(dir / "GAME_1" / "SOLDIER.DAT", varied_bytes(68 * 20, 100 + (unsigned)round));
@@ -371,6 +372,10 @@ TEST_F(Safety, TwoCopiesSavingAtOnceLeaveOnlyWholeBackupsWithTheOriginalInOne) {
                 forget_reads();
                 if (load_soldiers(game) != 0) _exit(4);
                 soldier_buffer[30 + c] ^= 0x5A;
+                // In every other round the player of each copy says yes
+                // to saving over the other's change: both save, each
+                // after its own backup.
+                if (round % 2) forget_reads();
                 int16_t result = save_soldiers(game);
                 _exit(result == SAVE_OK ? 0 : result == SAVE_DECLINED || result == SAVE_LOCKED ? 1 : 2);
             }
@@ -387,6 +392,7 @@ TEST_F(Safety, TwoCopiesSavingAtOnceLeaveOnlyWholeBackupsWithTheOriginalInOne) {
             saved += WEXITSTATUS(status) == 0;
         }
         EXPECT_GE(saved, 1);
+        both_saved += saved == 2;
         // Every state a copy saved is one the list may show.
         for (int c = 0; c < 2; c++) {
             Files s = original;
@@ -412,6 +418,10 @@ TEST_F(Safety, TwoCopiesSavingAtOnceLeaveOnlyWholeBackupsWithTheOriginalInOne) {
             EXPECT_NE(e.path().extension(), ".NEW") << "a backup left half made";
         if (HasFailure()) return;
     }
+    // Where the second copy had read before the first saved, it was asked
+    // (and, with no screen, kept the first one's save).
+    printf("two copies: both saved in %d of 60 rounds\n", both_saved);
+    EXPECT_GE(both_saved, 20);
 }
 
 TEST_F(Safety, ASecondCopyWaitsThenSaysAnotherCopyIsSaving) {
