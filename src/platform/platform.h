@@ -301,7 +301,8 @@ int dos_dir_writable(const char* path);
 int dos_current_dir(char* out, size_t size);
 // The player's own place for what the program keeps of its own, as an
 // absolute path (code page 437): $XDG_STATE_HOME/korvaden, else
-// $HOME/.local/state/korvaden. It is not made here. 0 ok, 1 none known.
+// $HOME/.local/state/korvaden (on Windows %LOCALAPPDATA%\korvaden). It is
+// not made here. 0 ok, 1 none known.
 int dos_state_place(char* out, size_t size);
 // Makes a directory and every missing one above it; 0 it is there.
 int dos_make_dirs(const char* path);
