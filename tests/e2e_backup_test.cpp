@@ -193,6 +193,16 @@ TEST_F(GameBackups, ASharedInstallRunAsNobodySavesAndRestores) {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(state.string()), std::string::npos) << "the backup of what it replaced, told: " << r.out;
     EXPECT_EQ(read_bytes(game_file(1, "SOLDIER.DAT")), original);
+
+    // A file the player may not write cannot be put back, and the console
+    // says why.
+    fs::permissions(dir / "GAME_1" / "SOLDIER.DAT", fs::perms(0644));
+    r = run(args, "", "1\n");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(formatted(EN, 467, "GAME_1\\SOLDIER.DAT") + "\n" + message(EN, 485) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_bytes(game_file(1, "SOLDIER.DAT")), original);
     program = real;
     fs::permissions(dir, fs::perms(0777));
 }

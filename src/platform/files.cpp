@@ -754,8 +754,11 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
         r->gid = st.st_gid;
         // Read-only for everybody, also for root; otherwise the running user
         // must be allowed to write the file itself.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return DOS_REPLACE_READ_ONLY;
-        if (faccessat(AT_FDCWD, r->target, W_OK, AT_EACCESS) != 0) return DOS_REPLACE_READ_ONLY;
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            errno = EACCES;
+            return failing(DOS_REPLACE_READ_ONLY);
+        }
+        if (faccessat(AT_FDCWD, r->target, W_OK, AT_EACCESS) != 0) return failing(DOS_REPLACE_READ_ONLY);
         if (read_old_contents(r->target, &r->old_bytes, &r->old_length) != 0) return DOS_REPLACE_NOT_READ;
         // A file with other names too is rewritten where it is, so that
         // every name keeps showing the same contents.
