@@ -575,6 +575,49 @@ TEST_F(BaseEditor, ToggleRedrawsOnlyThePanel) {
     expect_hint(back, EN, 428);
 }
 
+// While a counter's field is open (it centres its text) the frame hook
+// redraws the animated cells with their days labels, and the clock ticks:
+// both are drawn as they are laid out, the labels as before the field, the
+// time centred in its box. The field gives its alignment back: the typed
+// value is still centred.
+TEST_F(BaseEditor, LabelsAndClockDrawnAsLaidOutWhileAFieldIsOpen) {
+    RunResult r = edit("move " + AWAY + "\nwait 2\nshot before\nclick " + RIGHT_BOX + "\nmove " + AWAY +
+                       "\nwait 90\nshot field\ntype 7\nwait 2\nshot typed\nkey Esc\nwait 2\nclick " + CANCEL);
+    expect_edited(r, bases, crafts);
+    Shot before = shot("before"), field = shot("field");
+    ASSERT_TRUE(before.ok && field.ok);
+    expect_golden(field, "base-field");
+    expect_golden(field, "clock-field", 529, 0, 639, 27);
+    // The labels of cells 7 and 2 and of the large facility's block.
+    struct Label {
+        int days, cx, top;
+    };
+    for (const Label& l : {Label{12, 120 + 32 + 16, 159 + 32 + 11}, Label{5, 120 + 64 + 16, 159 + 11},
+                           Label{9, 120 + 96, 159 + 96 - 5}}) {
+        int half = font_text_width(std::to_string(l.days)) / 2;
+        EXPECT_EQ(field.crop(l.cx - half, l.top, l.cx + 1 + half, l.top + 10),
+                  before.crop(l.cx - half, l.top, l.cx + 1 + half, l.top + 10))
+            << l.days;
+    }
+    // The time's ink is centred on the box's middle, x 584.
+    int left = -1, right = -1;
+    for (int x = 531; x <= 637; x++)
+        if (field.count(BLACK, x, 3, x, 24) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    EXPECT_NEAR((left + right) / 2.0, 584, 2) << left << " to " << right;
+    // The typed 7 is centred in the counter's box (315, 355)-(355, 375).
+    Shot typed = shot("typed");
+    int ink_left = -1, ink_right = -1;
+    for (int x = 317; x <= 353; x++)
+        if (typed.count(BLACK, x, 357, x, 373) > 0) {
+            if (ink_left < 0) ink_left = x;
+            ink_right = x;
+        }
+    EXPECT_NEAR((ink_left + ink_right) / 2.0, 335, 4) << ink_left << " to " << ink_right;
+}
+
 TEST_F(BaseEditor, GridWithDaysAndOptionsPanelWithMarks) {
     RunResult r = edit("move " + AWAY + "\nwait 2\nshot grid\nclick " + TOGGLE + "\nwait 2\nclick " + option_point(1) +
                        "\nwait 100\nclick " + option_point(2) + "\nwait 100\nclick " + option_point(3) +

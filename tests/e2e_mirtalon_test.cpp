@@ -102,6 +102,24 @@ protected:
         }
     }
 
+    // A copy of ENGLISH.MSG under `name` with some texts replaced.
+    void write_messages(const std::string& name, const std::map<int, std::string>& changed) {
+        std::vector<std::string> texts;
+        std::string current;
+        for (uint8_t c : read_bytes(data_dir / EN)) {
+            if (c == 0) {
+                texts.push_back(current);
+                current.clear();
+            } else {
+                current.push_back((char)c);
+            }
+        }
+        for (const auto& [k, text] : changed) texts.at((size_t)k) = text;
+        std::string file;
+        for (const std::string& t : texts) file += t + std::string(1, '\0');
+        write_text(dir / name, file);
+    }
+
     Tree tree() const {
         Tree t;
         for (const std::string& d : {ufoexe, ufo2exe}) {
@@ -230,23 +248,18 @@ TEST_F(Mirtalon, RefusesWhatWouldLoseAGameExecutable) {
         std::string out;
     };
     Tree stale_geoscap = game, stale_tactic = game, no_tactical = game, no_geoscap = installed,
-         no_tactic = installed, new_tactical = installed;
+         no_tactic = installed;
     stale_geoscap["UFOEXE/GEOSCAP.EXE"] = noise_bytes(100, 7);
     stale_tactic["UFO2EXE/TACTIC.EXE"] = noise_bytes(100, 8);
     no_tactical.erase("UFO2EXE/TACTICAL.EXE");
     no_geoscap.erase("UFOEXE/GEOSCAP.EXE");
     no_tactic.erase("UFO2EXE/TACTIC.EXE");
-    // The game's TACTICAL.EXE put back by a reinstall while Mirtalon was
-    // installed: it is larger than a launcher can be, so it is the game's own.
-    new_tactical["UFO2EXE/TACTICAL.EXE"] = noise_bytes(50000, 9);
     const Case cases[] = {
         {"a GEOSCAP.EXE before the install", stale_geoscap,
          install_text(EN) + line(EN, 445, "UFOEXE\\GEOSCAP.EXE")},
         {"a TACTIC.EXE before the install", stale_tactic, install_text(EN) + line(EN, 445, "UFO2EXE\\TACTIC.EXE")},
         {"removal without GEOSCAP.EXE", no_geoscap, remove_text(EN) + line(EN, 446, "UFOEXE\\GEOSCAP.EXE")},
         {"removal without TACTIC.EXE", no_tactic, remove_text(EN) + line(EN, 446, "UFO2EXE\\TACTIC.EXE")},
-        {"removal over the game's own TACTICAL.EXE", new_tactical,
-         remove_text(EN) + line(EN, 445, "UFO2EXE\\TACTIC.EXE")},
         // The first half is done, and undone when the second cannot start.
         {"no TACTICAL.EXE to keep", no_tactical,
          install_text(EN) + line(EN, 447, "UFO2EXE\\TACTICAL.EXE", "UFO2EXE\\TACTIC.EXE") + message(EN, 449) +
@@ -259,6 +272,114 @@ TEST_F(Mirtalon, RefusesWhatWouldLoseAGameExecutable) {
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(listing(tree()), listing(c.start));
+    }
+}
+
+// The game's TACTICAL.EXE put back by a reinstall or a patch while Mirtalon
+// was installed: that half is larger than a launcher can be, so it is the
+// game's own and counts as removed, with its kept copy there or moved away.
+// The removal takes the other half away, touches nothing of this one, and
+// the next runs install and remove Mirtalon as usual.
+TEST_F(Mirtalon, AHalfThatIsTheGamesOwnAlreadyCountsAsRemoved) {
+    add_game();
+    const Bytes new_tactical = noise_bytes(50000, 9);
+    for (bool kept_moved_away : {false, true}) {
+        SCOPED_TRACE(kept_moved_away ? "TACTIC.EXE moved away" : "TACTIC.EXE still there");
+        Tree start = installed_tree();
+        start["UFO2EXE/TACTICAL.EXE"] = new_tactical;
+        if (kept_moved_away) start.erase("UFO2EXE/TACTIC.EXE");
+        lay_out(start);
+        RunResult r = run({"/MIRTALON"}, "", "y");
+        EXPECT_EQ(r.code, 0);
+        std::string found = line(EN, 470, "UFO2EXE\\TACTICAL.EXE");
+        if (!kept_moved_away) found += formatted(EN, 471, "UFO2EXE\\TACTIC.EXE") + "\n";
+        EXPECT_EQ(r.out, remove_text(EN) + found + removed_text(EN));
+        Tree removed = start;
+        removed.erase("UFOEXE/GEOSCAP.EXE");
+        removed["UFOEXE/GEOSCAPE.EXE"] = geoscape;
+        EXPECT_EQ(listing(tree()), listing(removed));
+
+        // Out of that state as out of any other: the kept copy left there
+        // is in the way of an install until it is moved, as always.
+        if (!kept_moved_away) {
+            r = run({"/MIRTALON"}, "", "y");
+            EXPECT_EQ(r.out, install_text(EN) + line(EN, 445, "UFO2EXE\\TACTIC.EXE"));
+            EXPECT_EQ(listing(tree()), listing(removed));
+            fs::remove(dir / "UFO2EXE" / "TACTIC.EXE");
+            removed.erase("UFO2EXE/TACTIC.EXE");
+        }
+        r = run({"/MIRTALON"}, "", "y");
+        EXPECT_EQ(r.out, install_text(EN) + installed_text(EN));
+        r = run({"/MIRTALON"}, "", "y");
+        EXPECT_EQ(r.out, remove_text(EN) + removed_text(EN));
+        EXPECT_EQ(listing(tree()), listing(removed));
+    }
+}
+
+// The mirror case: the game's GEOSCAPE.EXE put back while Mirtalon was
+// installed, so the install is asked for, with TACTICAL.EXE still the
+// launcher beside the game's TACTIC.EXE. The old GEOSCAP.EXE is in the way
+// until it is moved; then the install puts the GEOSCAPE half in place and
+// leaves the TACTICAL half, a launcher already, as it is. A launcher
+// without its kept copy is refused: its name would take the game's place.
+TEST_F(Mirtalon, AHalfThatIsALauncherAlreadyCountsAsInstalled) {
+    add_game();
+    const Bytes new_geoscape = noise_bytes(45000, 10);
+    Tree start = installed_tree();
+    start["UFOEXE/GEOSCAPE.EXE"] = new_geoscape;
+    lay_out(start);
+    RunResult r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, install_text(EN) + line(EN, 445, "UFOEXE\\GEOSCAP.EXE"));
+    EXPECT_EQ(listing(tree()), listing(start));
+
+    Tree no_tactic = start;
+    no_tactic.erase("UFOEXE/GEOSCAP.EXE");
+    no_tactic.erase("UFO2EXE/TACTIC.EXE");
+    lay_out(no_tactic);
+    r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, install_text(EN) + line(EN, 446, "UFO2EXE\\TACTIC.EXE"));
+    EXPECT_EQ(listing(tree()), listing(no_tactic));
+
+    start.erase("UFOEXE/GEOSCAP.EXE");  // moved away as asked
+    lay_out(start);
+    r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, install_text(EN) + line(EN, 472, "UFO2EXE\\TACTICAL.EXE") + installed_text(EN));
+    Tree installed = installed_tree();
+    installed["UFOEXE/GEOSCAP.EXE"] = new_geoscape;
+    EXPECT_EQ(listing(tree()), listing(installed));
+    r = run({"/MIRTALON"}, "", "y");
+    EXPECT_EQ(r.out, remove_text(EN) + removed_text(EN));
+    Tree game = tree();
+    EXPECT_EQ(game["UFOEXE/GEOSCAPE.EXE"], new_geoscape);
+    EXPECT_EQ(game["UFO2EXE/TACTICAL.EXE"], tactical);
+    EXPECT_EQ(game.count("UFOEXE/GEOSCAP.EXE") + game.count("UFO2EXE/TACTIC.EXE"), 0u);
+}
+
+// A message file of one's own may write the yes and no buttons in lower
+// case: the keys are their first letters in upper case all the same, and a
+// key typed in either case answers.
+TEST_F(Mirtalon, YesAndNoLettersAreUpperCaseWhateverTheMessageFileSays) {
+    write_messages("EDITED.MSG", {{33, "yes"}, {34, "nope"}});
+    add_config("EDITED.MSG");
+    add_game();
+    const Tree game = tree();
+    RunResult r = run({"/MIRTALON"}, "", "xq");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, install_text(EN));
+    EXPECT_EQ(listing(tree()), listing(game));
+    for (const char* keys : {"y", "Y"}) {
+        SCOPED_TRACE(keys);
+        lay_out(game);
+        r = run({"/MIRTALON"}, "", keys);
+        EXPECT_EQ(r.out, install_text(EN) + installed_text(EN));
+        EXPECT_EQ(listing(tree()), listing(installed_tree()));
+    }
+    for (const char* keys : {"n", "aN"}) {
+        SCOPED_TRACE(keys);
+        r = run({"/MIRTALON"}, "", keys);
+        EXPECT_EQ(r.out, remove_text(EN));
+        EXPECT_EQ(listing(tree()), listing(installed_tree()));
     }
 }
 
@@ -303,6 +424,7 @@ TEST_F(Uninstall, DeletesTheProgramsFilesAndKeepsTheGames) {
     write_text(dir / "README.TXT", "read me");
     write_text(dir / "leeme.txt", "l\xC3\xA9" "ame");  // any case is the program's file
     fs::copy_file(KOR_PROGRAM, dir / "korvaden");
+    write_text(dir / "korvaden.exe", "MZ");  // the DOS program's name, in any case
     const std::vector<std::string> kept = {
         "GAME_1/SAVEINFO.DAT", "KORBAK/SOLDIER.001", "KORVADEN.CFG", "UFO2EXE/MAPS.DAT",
         "UFO2EXE/TACTICAL.EXE", "UFOEXE/GEODATA.DAT", "UFOEXE/GEOSCAPE.EXE"};
@@ -324,12 +446,23 @@ TEST_F(Uninstall, DeletesTheProgramsFilesAndKeepsTheGames) {
 }
 
 TEST_F(Uninstall, LeavesAProgramThatLiesElsewhere) {
+    write_text(dir / "KORVADEN.EXE", "MZ");  // the program's file of that name goes all the same
     RunResult r = run({"/uninstall"}, "", "s");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, message(EN, 284) + "\n" + message(EN, 285) + "\n" + message(EN, 452) + "\n\n" +
                          message(EN, 286) + "\n" + message(EN, 287) + "\n" + message(EN, 288) + "\n" + closing(EN));
     EXPECT_EQ(all_files(), std::vector<std::string>{"KORVADEN.CFG"});
     EXPECT_TRUE(fs::exists(KOR_PROGRAM));
+}
+
+// The question is printed as a format without arguments: a doubled percent
+// sign shows as one, a placeholder as nothing.
+TEST_F(Uninstall, TheQuestionIsPrintedAsAFormat) {
+    write_messages("EDITED.MSG", {{284, "\nDelete 100%% of KORVADEN?%s (S/N) "}});
+    add_config("EDITED.MSG");
+    RunResult r = run({"/UNINSTALL"}, "", "n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "\nDelete 100% of KORVADEN? (S/N) " + closing(EN));
 }
 
 }  // namespace

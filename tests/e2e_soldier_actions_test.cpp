@@ -236,6 +236,38 @@ TEST_F(SoldierActions, ClosingWithoutActionAndEnter) {
     expect_file(want);
 }
 
+// A press outside the entries closes the menu and goes on to the editor, a
+// click held down as a tap: on + it steps, on Save it saves, on Exit it
+// leaves the editor (the main menu is shown, and a click where Save was
+// saves nothing).
+TEST_F(SoldierActions, APressOutsideTheEntriesGoesOnToTheEditor) {
+    limits(200, 170, 20);
+    const std::string plus = click(at::LEFT_PLUS, at::row_y(1));
+    RunResult menu_only = run({"/LOAD", "1"}, "wait 2\nmove 5 440\nwait 2\nshot main\nkey Esc\n");
+    ASSERT_EQ(menu_only.code, 1);
+    const Shot main = shot("main");
+    Bytes stepped = file;
+    store(stepped, 0, 42, 43);  // 30 + 12 shown, one step up, the improvement folded in
+    for (const char* how : {"click", "tap"}) {
+        SCOPED_TRACE(how);
+        auto press = [how](int x, int y) {
+            return std::string(how) + " " + std::to_string(x) + " " + std::to_string(y) + "\nwait 2\n";
+        };
+        write_bytes(soldier_path(), file);
+        edit(open_menu + press(at::LEFT_PLUS, at::row_y(1)) + save);
+        expect_file(stepped);
+
+        write_bytes(soldier_path(), file);
+        edit(plus + open_menu + press(at::SAVE_X, at::BOTTOM_Y));
+        expect_file(stepped);
+
+        write_bytes(soldier_path(), file);
+        edit(plus + open_menu + press(at::EXIT_X, at::BOTTOM_Y) + "move 5 440\nwait 2\nshot left\n" + save);
+        expect_file(file);
+        EXPECT_EQ(shot("left").crop(100, 100, 539, 379), main.crop(100, 100, 539, 379));
+    }
+}
+
 // A click on an entry that lies over a value box acts once and leaves the
 // box alone: the press is let go before the editor looks at it again.
 TEST_F(SoldierActions, AnEntryOverAValueBoxDoesNotOpenIt) {

@@ -74,6 +74,30 @@ TEST_F(SoldierEditor, PlusAndMinusWrapAround) {
     EXPECT_EQ(s.count(BLACK, 213, 196, 226, 210), 0);
 }
 
+// The stepped attribute's box shows, after + or -, the value the record now
+// holds, read back: for a step count above 11 (a damaged file) that is not
+// the step's own result. A count of 241 shows 4; + makes 14, stored as the
+// count 10, shown as 10. A count of 12 shows 246; - makes 236, stored as
+// the count 244, shown as 230. Each box looks as when the editor opens on a
+// soldier with that count.
+TEST_F(SoldierEditor, SteppedAttributeShowsTheValueReadBack) {
+    Bytes start = file;
+    const int counts[4] = {241, 12, 10, 244};
+    for (int i = 0; i < 4; i++) start[byte_of(i, 52)] = (uint8_t)counts[i];
+    write_bytes(soldier_path(), start);
+    const std::string away = "move 5 440\nwait 2\n", next = click(at::NEXT_X, at::NAME_Y);
+    edit(click(at::LEFT_PLUS, at::row_y(4)) + away + "shot plus\n" + next + click(at::LEFT_MINUS, at::row_y(4)) +
+         away + "shot minus\n" + next + away + "shot ten\n" + next + away + "shot two_thirty\n" +
+         click(at::SAVE_X, at::BOTTOM_Y));
+    Bytes want = start;
+    want[byte_of(0, 52)] = 10;
+    want[byte_of(1, 52)] = 244;
+    expect_file(want);
+    auto box = [this](const std::string& name) { return shot(name).crop(211, 255, 251, 275); };
+    EXPECT_EQ(box("plus"), box("ten"));
+    EXPECT_EQ(box("minus"), box("two_thirty"));
+}
+
 // The tally's steps from values a game may hold that the editor would not
 // type: minus counts down from anything but 0 (a negative tally too), plus
 // turns anything above 9999 into 0.
@@ -128,6 +152,26 @@ TEST_F(SoldierEditor, HeldPlusRepeatsAfter18FramesThenEvery3) {
         want[byte_of(0, 48)] = (uint8_t)(75 + h.steps), want[byte_of(0, 59)] = 0;
         expect_file(want);
     }
+}
+
+// A press on a value box held and carried onto the close box: the field's
+// first poll tracks the close box, which looks pressed as it does from the
+// editor's own loop (its glyph centred, not moved by the field's centred
+// text), and ends the program when let go there.
+TEST_F(SoldierEditor, CloseBoxPressedFromAFieldLooksAsEverywhere) {
+    const std::string box = std::to_string(at::LEFT_BOX) + " " + std::to_string(at::row_y(1));
+    Shot pressed[2];
+    for (int from_field = 0; from_field < 2; from_field++) {
+        std::string steps = from_field ? "move " + box + "\nwait 2\npress\nwait 3\nmove 118 118\n"
+                                       : std::string("move 118 118\nwait 2\npress\n");
+        RunResult r = run({"/LOAD", "1"}, "wait 2\n" + click(174, 300) + steps + "wait 3\nshot pressed\nrelease\nwait 3\n");
+        EXPECT_EQ(r.code, 1);
+        expect_file(file);
+        pressed[from_field] = shot("pressed");
+        ASSERT_TRUE(pressed[from_field].ok);
+    }
+    EXPECT_EQ(pressed[1].crop(104, 104, 114, 114), pressed[0].crop(104, 104, 114, 114));
+    EXPECT_GT(pressed[1].count(BLACK, 104, 104, 114, 114), 0);
 }
 
 // Typing into the value boxes: Enter, Tab and a click outside store the

@@ -324,12 +324,14 @@ inline void write_indexed(const fs::path& path, const std::vector<int>& pixels, 
     ASSERT_EQ(write_png_indexed(path.c_str(), width, height, bytes.data(), rgb, 16), 0) << path;
 }
 
-// The window (100, 100)-(539, 379) of a screenshot against its golden
-// picture tests/golden/NAME.png; KOR_UPDATE_GOLDEN=1 writes it anew.
-inline void expect_golden(const Shot& s, const std::string& name) {
+// The window (100, 100)-(539, 379) of a screenshot, or another rectangle,
+// against its golden picture tests/golden/NAME.png; KOR_UPDATE_GOLDEN=1
+// writes it anew.
+inline void expect_golden(const Shot& s, const std::string& name, int x1 = 100, int y1 = 100, int x2 = 539,
+                          int y2 = 379) {
     ASSERT_TRUE(s.ok) << name;
-    std::vector<int> window = s.crop(100, 100, 539, 379);
-    const int width = 440, height = 280;
+    std::vector<int> window = s.crop(x1, y1, x2, y2);
+    const int width = x2 - x1 + 1, height = y2 - y1 + 1;
     fs::path golden = golden_dir / (name + ".png");
     if (getenv("KOR_UPDATE_GOLDEN")) {
         write_indexed(golden, window, width, height);

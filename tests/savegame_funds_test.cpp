@@ -129,6 +129,51 @@ TEST_F(SaveDirWithMessages, FailedFundsSaveNamesTheFile) {
     EXPECT_STREQ(last_game_file_message, "");
 }
 
+// When LIGLOB.DAT cannot be read and TEMP01.DAT could not be made either,
+// the message names TEMP01.DAT: making it is the rewrite's first step.
+// Finding that out changes nothing on the disk, not even a TEMP01.DAT left
+// over from an earlier save.
+TEST_F(SaveDirWithMessages, WhenBothFilesFailTheTemporaryFileIsNamed) {
+    const Bytes file = varied_bytes(30, 67), leftover = varied_bytes(70, 68);
+    struct Case {
+        const char* what;
+        bool liglob, temp_dir, temp_file;  // what lies in GAME_1
+        std::vector<DosFailOp> failing;
+        int16_t result;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"no LIGLOB.DAT, a directory named TEMP01.DAT", false, true, false, {}, SAVE_NOT_CREATED, "TEMP01.DAT"},
+        {"neither can be opened", true, false, false, {DOS_FAIL_OPEN_READ, DOS_FAIL_CREATE}, SAVE_NOT_CREATED,
+         "TEMP01.DAT"},
+        {"no LIGLOB.DAT alone", false, false, false, {}, SAVE_NOT_READ, "LIGLOB.DAT"},
+        {"no LIGLOB.DAT, a TEMP01.DAT left over", false, false, true, {}, SAVE_NOT_READ, "LIGLOB.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "GAME_1");
+        fs::create_directories(dir / "GAME_1");
+        if (c.liglob) write_file(dir / liglob, file);
+        if (c.temp_dir) fs::create_directories(dir / "GAME_1" / "TEMP01.DAT");
+        if (c.temp_file) write_file(dir / "GAME_1" / "TEMP01.DAT", leftover);
+        const std::set<std::string> before = names_in(dir / "GAME_1");
+        set_funds(99);
+        last_game_file_message[0] = 0;
+        for (DosFailOp op : c.failing) dos_inject_failure(op, 1);
+        EXPECT_EQ(save_funds("GAME_1\\"), c.result);
+        dos_clear_failures();
+        EXPECT_TRUE(contains(last_game_file_message, std::string("Cannot create GAME_1\\") + c.named))
+            << last_game_file_message;
+        EXPECT_EQ(names_in(dir / "GAME_1"), before);
+        if (c.liglob) {
+            EXPECT_EQ(read_file(dir / liglob), file);
+        }
+        if (c.temp_file) {
+            EXPECT_EQ(read_file(dir / "GAME_1" / "TEMP01.DAT"), leftover);
+        }
+    }
+}
+
 TEST_F(SaveDir, FundsReplaceLiglobUnderItsOwnName) {
     write_file(dir / "game_1" / "liglob.dat", varied_bytes(20, 65));
     ASSERT_EQ(chmod((dir / "game_1" / "liglob.dat").c_str(), 0600), 0);

@@ -198,12 +198,17 @@ const char* toggle_label(int16_t panel_mode) {
 }
 
 // A construction-days label: a white box and the number, centred on cx.
+// The text is placed by its left end, also while an entry field of this
+// screen (which centres its own text) runs the frame hook that draws it.
 void draw_days_label(int16_t days, int16_t cx, int16_t box_top, int16_t text_top) {
     char text[8];
     snprintf(text, sizeof text, "%d", days);
     int16_t half = (int16_t)(text_width(text) / 2);
     fill_box((int16_t)(cx - half), box_top, (int16_t)(cx + 1 + half), (int16_t)(box_top + 10), DAY_BOX);
+    int16_t saved_align = text_align;
+    text_align = 1;
     draw_text_bare(text, (int16_t)(cx - half), text_top, TEXT_COLOUR);
+    text_align = saved_align;
 }
 
 void draw_cell(int16_t base, int16_t cell, int16_t px, int16_t py) {
@@ -263,7 +268,8 @@ void draw_base_screen(int16_t base, int16_t panel_mode) {
     hide_pointer();
     draw_frame(f.x1, f.y1, f.x2, f.y2, TEXT_COLOUR);
     show_pointer();
-    MouseState m = read_mouse();
+    // A look, not a read: a tap that comes in now is the loop's.
+    MouseState m = peek_mouse();
     poll_events(&m.x, &m.y, &m.buttons);
     draw_base_grid(base, m.x, m.y);
     for (const Element& e : layout)
@@ -348,7 +354,7 @@ void switch_base(int16_t k) {
     base_editor.current_base = k;
     draw_base_name(k);
     draw_counter_texts(k);
-    MouseState m = read_mouse();
+    MouseState m = peek_mouse();  // a tap that comes in now is the loop's
     draw_base_grid(k, m.x, m.y);
     clear_day_marks();
     if (base_editor.panel_mode == PANEL_OPTIONS) erase_day_marks();

@@ -92,7 +92,7 @@ void reveal_mark(const Entry& e) {
 }
 
 void redraw_grid(void) {
-    MouseState m = read_mouse();
+    MouseState m = peek_mouse();  // a tap that comes in now is the loop's
     draw_base_grid(base_editor.current_base, m.x, m.y);
 }
 

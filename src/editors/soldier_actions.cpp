@@ -168,6 +168,7 @@ void run_soldier_actions(int16_t current, int16_t count) {
     draw_menu();
     int16_t highlighted = NO_ENTRY;
     bool done = false;
+    bool acted = false;
     while (!done) {
         MouseState m = read_mouse();
         poll_events_light(&m.x, &m.y, &m.buttons);
@@ -188,9 +189,12 @@ void run_soldier_actions(int16_t current, int16_t count) {
             }
             if (press) {
                 carry_out(entries[k].region.action, current, count);
-                done = true;
+                done = acted = true;
             }
         } else if (press) {
+            // A press outside the entries closes the menu and is the
+            // editor's: a held button stays held, a tap is given back.
+            give_back_tap();
             done = true;
         } else if (last_hint != -1) {
             clear_hint();
@@ -199,7 +203,7 @@ void run_soldier_actions(int16_t current, int16_t count) {
         }
         switch_text_pointer(inside_rect(menu_face, m.x, m.y) ? no_zones : soldier_zones, m.x, m.y);
     }
-    // The press that chose stays on the editor's screen, where a value box
-    // may lie under it: it is let go here.
-    wait_for_release();
+    // The press that chose an entry stays on the editor's screen, where a
+    // value box may lie under it: it is let go here.
+    if (acted) wait_for_release();
 }

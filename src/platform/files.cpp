@@ -431,6 +431,14 @@ int dos_file_read_only(const char* path) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? 1 : 0;
 }
 
+int dos_file_could_be_created(const char* path) {
+    if (should_fail(DOS_FAIL_CREATE)) return 0;
+    std::string host = resolve(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return faccessat(AT_FDCWD, directory_of(host).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
+}
+
 int dos_real_name(const char* path, char* out, size_t size) {
     std::string host = resolve(path);
     struct stat st;

@@ -182,6 +182,10 @@ int dos_file_exists(const char* path);
 // 1 when the file exists and nobody may write it (no write permission at
 // all: the read-only attribute of a DOS file).
 int dos_file_read_only(const char* path);
+// 1 when a file of that name could be made anew (its directory takes new
+// files, and no directory stands in its place); nothing is changed. An
+// injected failure of creating (DOS_FAIL_CREATE) makes it 0.
+int dos_file_could_be_created(const char* path);
 // The name an existing file has on disk, in code page 437 (the last path
 // component only, in its real case); 0 ok, 1 when there is no such file.
 int dos_real_name(const char* path, char* out, size_t size);

@@ -79,10 +79,19 @@ int16_t save_funds(const char* dir) {
         last_save_cause = (int16_t)dos_last_cause();
         end_save(dir, names, 1, false);
         free(bytes);
+        // Making TEMP01.DAT is the rewrite's first step: when that could not
+        // be done either, TEMP01.DAT is the file named (the look changes
+        // nothing on the disk).
+        const char* named = path;
+        int16_t result = SAVE_NOT_READ;
+        if (!dos_file_could_be_created(temp_path)) {
+            named = temp_path;
+            result = SAVE_NOT_CREATED;
+        }
         char text[256];
-        format_message_text(text, sizeof text, 83, path, nullptr);
+        format_message_text(text, sizeof text, 83, named, nullptr);
         show_game_file_message_caused(text, last_save_cause);
-        return SAVE_NOT_READ;
+        return result;
     }
     uint32_t value = (uint32_t)funds_value;
     for (int i = 0; i < 4; i++) bytes[i] = (uint8_t)(value >> 8 * i);

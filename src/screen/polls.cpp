@@ -34,12 +34,16 @@ enum {
 // Keeps the time box in step with the time of day, and the date box with the
 // day. The date is rebuilt in the first two seconds after midnight, and also
 // whenever the time of day has gone backwards since the last drawn time (a
-// midnight passed while no poll ran for those two seconds).
+// midnight passed while no poll ran for those two seconds). Both boxes are
+// laid out for left-aligned text, whatever alignment the caller has in
+// force (a number field sets centred): it is given back.
 void step_clock(int16_t x, int16_t y) {
     format_time(time_text);
     if (strcmp(time_text, last_time_text) == 0) return;
     bool went_back = last_time_text[0] && strcmp(time_text, last_time_text) < 0;
     strcpy(last_time_text, time_text);
+    int16_t saved_align = text_align;
+    text_align = 1;
     if (x >= 512 && y <= 27) {
         draw_label(time_text, 529, 0, 639, 27);
     } else {
@@ -49,6 +53,7 @@ void step_clock(int16_t x, int16_t y) {
         format_date(date_text);
         draw_date_box();
     }
+    text_align = saved_align;
 }
 
 // The pointer and the caller's position move together by 5 pixels.
@@ -111,9 +116,11 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
     // seen here too.
     MouseState m = peek_mouse();
     const Rect& box = CLOSE_BOX_RECT;
-    if (m.buttons && box.x1 <= m.x && m.x <= box.x2 && box.y1 <= m.y && m.y <= box.y2 &&
-        track_button(close_box_text, box.x1, box.y1, box.x2, box.y2) == 1) {
-        shut_down(1);
+    if (m.buttons && box.x1 <= m.x && m.x <= box.x2 && box.y1 <= m.y && m.y <= box.y2) {
+        int16_t saved_align = text_align;
+        text_align = 1;
+        if (track_button(close_box_text, box.x1, box.y1, box.x2, box.y2) == 1) shut_down(1);
+        text_align = saved_align;
     }
     end_on_close_button();
 }

@@ -27,7 +27,8 @@ enum {
     MSG_INSTALLED = 396, MSG_REMOVED = 399,
     MSG_IN_THE_WAY = 445, MSG_KEPT_MISSING = 446, MSG_CANNOT_RENAME = 447, MSG_CANNOT_DELETE = 448,
     MSG_PUT_BACK = 449, MSG_NOT_PUT_BACK = 450, MSG_CANNOT_WRITE = 451, MSG_PROGRAM_ELSEWHERE = 452,
-    MSG_NOT_ALL_PUT_BACK = 453, MSG_NOT_ALL_DELETED = 454
+    MSG_NOT_ALL_PUT_BACK = 453, MSG_NOT_ALL_DELETED = 454, MSG_ALREADY_GAMES = 470, MSG_KEPT_COPY_STAYS = 471,
+    MSG_ALREADY_LAUNCHER = 472
 };
 
 // The game's UFOEXE\GEOSCAPE.EXE up to this size is Mirtalon's launcher.
@@ -47,10 +48,10 @@ const GameProgram game_programs[2] = {
     {"UFO2EXE", "TACTICAL.EXE", "TACTIC.EXE"},
 };
 
-// The program's own files, deleted by "/UNINSTALL" in this order (its own
-// executable comes last, under whatever name it has).
+// The program's own files, deleted by "/UNINSTALL" in this order (then the
+// running program's executable, under whatever name it has).
 const char* const own_files[] = {
-    "ESPA\xA5OL.MSG", "ENGLISH.MSG", "DEUTSCHE.MSG", "LEEME.TXT", "README.TXT", "KORVADEN.PAK",
+    "ESPA\xA5OL.MSG", "ENGLISH.MSG", "DEUTSCHE.MSG", "LEEME.TXT", "README.TXT", "KORVADEN.PAK", "KORVADEN.EXE",
 };
 
 // What a job has changed so far, to be undone in the reverse order.
@@ -97,9 +98,15 @@ bool read_answer(char yes, char no) {
     }
 }
 
+char upper_case(char c) {
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+// The letters are the first of the yes and no buttons' texts, in upper case
+// whatever case the message file gives them.
 bool ask_mirtalon_question(int16_t question) {
     console_printf("\n%s\n", message_text(question));
-    return read_answer(message_text(MSG_YES)[0], message_text(MSG_NO)[0]);
+    return read_answer(upper_case(message_text(MSG_YES)[0]), upper_case(message_text(MSG_NO)[0]));
 }
 
 void join_path(char* out, const char* dir, const char* name) {
@@ -197,11 +204,33 @@ void put_back(int how) {
     else if (how == STOPPED) console_printf("%s\n", message_text(MSG_PUT_BACK));
 }
 
+// A file under the game's name that is larger than a launcher can be is the
+// game's own program (put back by a reinstall or a patch of the game); one
+// that is there and no larger is a launcher.
+bool is_games_own(const GameProgram& program) {
+    char path[PATH_SIZE];
+    join_path(path, program.dir, program.name);
+    return dos_file_length(path) > LAUNCHER_MAX_SIZE;
+}
+
+bool is_launcher(const GameProgram& program) {
+    char path[PATH_SIZE];
+    join_path(path, program.dir, program.name);
+    long length = dos_file_length(path);
+    return length >= 0 && length <= LAUNCHER_MAX_SIZE;
+}
+
 // Install, for one of the two executables: the game's own one renamed to
 // its kept name, then the launcher copied out of the archive under the
-// game's name.
+// game's name. A half that is a launcher already (beside its kept copy)
+// counts as installed: nothing of it is touched, and the console says so.
 int install_launcher(const GameProgram& program) {
     char real[NAME_SIZE], kept[NAME_SIZE], path[PATH_SIZE], kept_path[PATH_SIZE];
+    if (is_launcher(program)) {
+        join_path(path, program.dir, program.name);
+        print_line(MSG_ALREADY_LAUNCHER, path);
+        return DONE;
+    }
     real_name_of(real, program.dir, program.name);
     name_like(kept, program.kept, real);
     join_path(path, program.dir, real);
@@ -246,11 +275,21 @@ int install_launcher(const GameProgram& program) {
 
 // Remove, for one of the two executables: the launcher deleted (kept in
 // memory until the job is done, so that it can be put back), then the
-// game's own one renamed back to its name.
+// game's own one renamed back to its name. A half that is the game's own
+// already counts as removed: nothing of it is touched, and the console
+// says so, and that a kept copy left there stays.
 int remove_launcher(const GameProgram& program) {
     char real[NAME_SIZE], path[PATH_SIZE], kept_path[PATH_SIZE];
     join_path(kept_path, program.dir, program.kept);
     join_path(path, program.dir, program.name);
+    if (is_games_own(program)) {
+        print_line(MSG_ALREADY_GAMES, path);
+        if (dos_file_exists(kept_path)) {
+            print_message(MSG_KEPT_COPY_STAYS, kept_path);
+            console_write("\n");
+        }
+        return DONE;
+    }
     if (dos_file_exists(path)) {
         real_name_of(real, program.dir, program.name);
         join_path(path, program.dir, real);
@@ -298,12 +337,15 @@ void install_mirtalon(void) {
                    message_text(MSG_INSTALL_EXPLAINED + 5));
     if (!ask_mirtalon_question(MSG_INSTALL_QUESTION)) return;
     // A kept name already taken would be overwritten by the rename: the
-    // game's own executable or that copy would be lost.
+    // game's own executable or that copy would be lost. A half that is a
+    // launcher already keeps the game's program under the kept name: it
+    // needs it there, and the launcher must not take its place.
     for (const GameProgram& program : game_programs) {
         char kept_path[PATH_SIZE];
         join_path(kept_path, program.dir, program.kept);
-        if (dos_file_exists(kept_path)) {
-            print_line(MSG_IN_THE_WAY, kept_path);
+        bool kept_there = dos_file_exists(kept_path) != 0;
+        if (is_launcher(program) ? !kept_there : kept_there) {
+            print_line(is_launcher(program) ? MSG_KEPT_MISSING : MSG_IN_THE_WAY, kept_path);
             return;
         }
     }
@@ -314,20 +356,13 @@ void install_mirtalon(void) {
 
 void remove_mirtalon(void) {
     if (!ask_mirtalon_question(MSG_REMOVE_QUESTION)) return;
-    // Without its kept executable the game would be left without a program;
-    // a file under the game's name that is larger than a launcher can be is
-    // the game's own again (put back by a reinstall), and the kept one is a
-    // stale copy that must not take its place.
+    // Without its kept executable the game would be left without a program.
+    // A half that is the game's own already needs none: it is left alone.
     for (const GameProgram& program : game_programs) {
-        char kept_path[PATH_SIZE], path[PATH_SIZE];
+        char kept_path[PATH_SIZE];
         join_path(kept_path, program.dir, program.kept);
-        join_path(path, program.dir, program.name);
-        if (!dos_file_exists(kept_path)) {
+        if (!is_games_own(program) && !dos_file_exists(kept_path)) {
             print_line(MSG_KEPT_MISSING, kept_path);
-            return;
-        }
-        if (dos_file_length(path) > LAUNCHER_MAX_SIZE) {
-            print_line(MSG_IN_THE_WAY, kept_path);
             return;
         }
     }
@@ -362,7 +397,10 @@ void mirtalon_install_or_remove(void) {
 }
 
 void uninstall_program(void) {
-    console_write(message_text(MSG_UNINSTALL_QUESTION));
+    // The question is a format without arguments: "%%" is a percent sign.
+    char question[512];
+    format_message_texts(question, sizeof question, MSG_UNINSTALL_QUESTION, nullptr, 0);
+    console_write(question);
     int key;
     do {
         key = console_read_key();
