@@ -555,8 +555,9 @@ void end_save(const char* dir, const char* const* names, int count, bool changed
         }
     }
     save_backup[0] = 0;
-    // What is on disk now is what the editor holds.
-    for (int i = 0; i < count; i++) {
+    // After a write, what is on disk now is what the editor holds; after a
+    // save that changed nothing, what it read still is.
+    for (int i = 0; i < count && changed; i++) {
         char path[GAME_PATH_SIZE];
         form_game_path(path, dir, names[i]);
         uint8_t* bytes;

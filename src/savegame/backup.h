@@ -61,7 +61,8 @@ int16_t back_up_game(const char* dir, char* made_path);
 int16_t begin_save(const char* dir, const char* const* names, int count);
 // changed: the save changed a file (done, or not all undone). Then the
 // oldest backups go; otherwise the backup made for this save goes again.
-// What the files hold now is remembered as read; the lock is let go.
+// After a change, what the files hold now is remembered as read; the lock
+// is let go.
 void end_save(const char* dir, const char* const* names, int count, bool changed);
 
 // Message box (title message 5, button message 15): no backup of dir could
