@@ -22,7 +22,7 @@ const int game_temp_count = sizeof game_temp_names / sizeof game_temp_names[0];
 namespace {
 
 enum {
-    MSG_ERROR = 5, MSG_YES = 33, MSG_NO = 34, MSG_CHANGED_TITLE = 481, MSG_CHANGED = 482,
+    MSG_YES = 33, MSG_NO = 34, MSG_CHANGED_TITLE = 481, MSG_CHANGED = 482,
     MSG_FINISHED = 488, MSG_UNDONE = 489, MSG_NOT_RECOVERED = 490,
     KEY_ESC = 27, PLACE_SIZE = 1024
 };
