@@ -302,6 +302,10 @@ TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) 
                 int all = (int)kind.files.size();
                 EXPECT_TRUE(old_files == all || new_files == all) << at << ": the files belong together";
                 EXPECT_EQ(names_in(dir / "GAME_1"), names_before) << at << ": no temporary file of ours stays";
+                if (fs::exists("KORBAK/GAME_1")) {
+                    for (const auto& b : fs::directory_iterator("KORBAK/GAME_1"))
+                        EXPECT_NE(b.path().extension(), ".NEW") << at << ": a backup cut short stays";
+                }
                 Files grown = before;
                 grown["SOLDIER.DAT"].resize(grown["SOLDIER.DAT"].size() + 68, 0x41);
                 check_backups(at, {before, grown});
@@ -335,6 +339,8 @@ TEST_F(Kills, ARestoreKilledBeforeEachChangeIsAllOldOrAllRestoredAfterTheNextSta
         Files now = game_state(dir / "GAME_1");
         EXPECT_TRUE(now == before || now == restored) << at << ": the game is as it was or as the backup holds it";
         EXPECT_EQ(names_in(dir / "GAME_1"), names_before) << at << ": no temporary file of ours stays";
+        for (const auto& b : fs::directory_iterator("KORBAK/GAME_1"))
+            EXPECT_NE(b.path().extension(), ".NEW") << at << ": a backup cut short stays";
         check_backups(at, {before, restored});
         EXPECT_EQ(game_state(kept), restored) << at << ": the backup put back stays";
         if (HasFailure()) return;

@@ -478,6 +478,17 @@ void slot_folder_of(char* out, const char* folder) {
 
 }  // namespace
 
+void tidy_backups(const char* dir) {
+    for (int own = 0; own <= 1; own++) {
+        char slot_folder[BACKUP_PATH_SIZE];
+        if (!form_slot_folder(slot_folder, dir, own == 1)) continue;
+        Found* list = nullptr;
+        int count = 0;
+        gather_backups(slot_folder, &list, &count, true);
+        free(list);
+    }
+}
+
 int16_t form_backup_folder(char* out, const char* dir) {
     return form_slot_folder(out, dir, false) ? 0 : 1;
 }

@@ -73,6 +73,10 @@ void show_backup_failure(const char* dir);
 // Its text (message 455 with the save directory's name).
 void format_backup_failure(char* text, size_t size, const char* dir);
 
+// Removes what backups of dir cut short left (their ....NEW folders), in
+// both places; the caller holds the lock.
+void tidy_backups(const char* dir);
+
 // The folder of dir's backups: "KORBAK\GAME_3" (BACKUP_PATH_SIZE bytes).
 // 0, or 1 when dir names no directory.
 int16_t form_backup_folder(char* out, const char* dir);

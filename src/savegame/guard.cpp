@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/catalogue.h"
+#include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
@@ -455,6 +456,8 @@ int16_t recover_game_dir(const char* dir) {
     form_game_path(temp, dir, "RECOVER.$$$");
     if (dos_file_exists(temp) && dos_remove(temp) == 0) removed = true;
     if (removed) dos_sync_dir_of(temp);
+    // And what a backup cut short left.
+    tidy_backups(dir);
     unlock_game_dir();
     return outcome;
 }

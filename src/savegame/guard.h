@@ -69,7 +69,8 @@ int16_t write_journal(const char* dir, const JournalFile* files, int count);
 void remove_journal(const char* dir);
 
 // Recovery of the save directory dir, under the lock: a journal rolled
-// forward or back, and the temporary files of ours removed.
+// forward or back, and the temporary files of ours removed, those of its
+// backups too.
 enum { RECOVERED_NOTHING = 0, RECOVERED_FINISHED = 1, RECOVERED_UNDONE = 2, RECOVERED_FAILED = 3 };
 int16_t recover_game_dir(const char* dir);
 // The same for GAME_1 to GAME_10, each outcome told on the console.
