@@ -112,7 +112,8 @@ TEST_F(Restore, NoChoiceChangesNothing) {
         EXPECT_EQ(r.out.substr(0, listing().size()), listing());
         EXPECT_NE(r.out.find(message(EN, 459)), std::string::npos) << r.out;
         EXPECT_EQ(read_files(dir / "GAME_3"), present);
-        EXPECT_EQ(names_in(backups).size(), 3u);
+        // What a backup cut short left goes at the start; the backups stay.
+        EXPECT_EQ(names_in(backups), (std::vector<std::string>{"19980101-100000", "19980101-100000-2"}));
     }
 }
 
@@ -140,7 +141,8 @@ TEST_F(Restore, WrongNumbersAreToldAndChangeNothing) {
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.out.find("\n" + c.said + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(read_files(dir / "GAME_3"), present);
-        EXPECT_EQ(names_in(backups).size(), 3u);
+        // What a backup cut short left goes at the start; the backups stay.
+        EXPECT_EQ(names_in(backups), (std::vector<std::string>{"19980101-100000", "19980101-100000-2"}));
     }
 }
 
