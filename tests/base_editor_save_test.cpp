@@ -2,6 +2,7 @@
 // fails part of the way, with the failures forced in the file layer: the
 // user is told what each file holds, and the window stays open unless both
 // files were saved.
+#include "platform/testing.h"
 #include "widgets_harness.h"
 
 #include <filesystem>
@@ -68,10 +69,10 @@ TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved)
     };
     const Case cases[] = {
         {"CRAFT.DAT cannot take its place: BASE.DAT goes back", {{DOS_FAIL_RENAME, 2}}, false, false, ""},
-        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 3}}, false, true,
+        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}}, false, true,
          "GAME_1\\CRAFT.DAT: new contents in\rGAME_1" HOST_SEP "CRAFT.$$$"},
 #ifndef _WIN32  // Windows writes the rename through: no folder to sync afterwards
-        {"both saved, the disk did not confirm the first", {{DOS_FAIL_DIR_SYNC, 1}}, true, true,
+        {"both saved, the disk did not confirm the first", {{DOS_FAIL_DIR_SYNC, 2}}, true, true,
          "GAME_1\\BASE.DAT:\rsaved, but not confirmed."},
 #endif
     };

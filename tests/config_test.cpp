@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "editors/settings.h"
 #include "platform/platform.h"
 #include "runtime/config.h"

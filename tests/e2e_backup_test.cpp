@@ -42,7 +42,9 @@ protected:
 
     static Files files_in(const fs::path& folder) {
         Files files;
-        for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_bytes(e.path());
+        // BACKUP.SEQ, the order a backup was made in, is no file of the game.
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename() != "BACKUP.SEQ") files[e.path().filename().string()] = read_bytes(e.path());
         return files;
     }
 
@@ -143,6 +145,7 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
 
 TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
     write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
+    write_bytes(state, Bytes(4, 1));           // and where the player's own place would be
     const std::string away = "move 5 440\nwait 2\n";
     RunResult r = play("click 319 180\nwait 3\ntype 1\nkey Enter\nwait 3\n" + away + "shot funds\nclick 320 270\nwait 3\n" +
                        "click 464 300\nwait 3\nclick 440 170\nwait 2\nclick 440 365\nwait 3\n" + away +
@@ -158,6 +161,58 @@ TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
         expect_message_box(shot(editor), text);
     }
     expect_files();
+}
+
+}  // namespace
+
+namespace {
+
+// A shared install, run as nobody: the game directory and GAME_1 belong to
+// root and nobody may make no file in them, but may write the game's files.
+// The save goes through, its backup in the player's own place; /RESTORE
+// lists it there and brings the old file back.
+TEST_F(GameBackups, ASharedInstallRunAsNobodySavesAndRestores) {
+    if (geteuid() != 0) GTEST_SKIP() << "not root: no shared install can be laid out here";
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run the program as nobody";
+    for (fs::path p = dir.parent_path(); p != p.root_path(); p = p.parent_path())
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << p << " is closed to other users";
+    const Bytes original = read_bytes(game_file(1, "SOLDIER.DAT"));
+    for (const auto& e : fs::directory_iterator(dir / "GAME_1")) fs::permissions(e.path(), fs::perms(0666));
+    fs::permissions(dir / "GAME_1", fs::perms(0755));
+    fs::permissions(dir, fs::perms(0755));
+    fs::create_directories(state);
+    ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0);
+    const std::string real = program;
+    program = "/usr/bin/setpriv";
+    const std::vector<std::string> as_nobody = {"--reuid=65534", "--regid=65534", "--clear-groups", real};
+
+    std::vector<std::string> args = as_nobody;
+    args.insert(args.end(), {"/LOAD", "1"});
+    RunResult r = run(args, "wait 2\nclick 174 300\nwait 3\nclick 257 172\nwait 2\nclick 440 365\nwait 3\nkey Esc\n");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(read_bytes(game_file(1, "SOLDIER.DAT")), original) << "the save went through";
+    EXPECT_FALSE(fs::exists(dir / "KORBAK"));
+    EXPECT_EQ(fs::status(dir / "GAME_1" / "SOLDIER.DAT").permissions(), fs::perms(0666));
+
+    args = as_nobody;
+    args.insert(args.end(), {"/RESTORE", "1"});
+    r = run(args, "", "1\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(state.string()), std::string::npos) << "the backup of what it replaced, told: " << r.out;
+    EXPECT_EQ(read_bytes(game_file(1, "SOLDIER.DAT")), original);
+
+    // A file the player may not write cannot be put back, and the console
+    // says why.
+    fs::permissions(dir / "GAME_1" / "SOLDIER.DAT", fs::perms(0644));
+    r = run(args, "", "1\n");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(formatted(EN, 467, "GAME_1\\SOLDIER.DAT") + "\n" + message(EN, 485) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_bytes(game_file(1, "SOLDIER.DAT")), original);
+    program = real;
+    fs::permissions(dir, fs::perms(0777));
 }
 
 }  // namespace

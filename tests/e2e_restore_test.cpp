@@ -2,6 +2,15 @@
 // from standard input, and what the game directory holds afterwards.
 #include "e2e_util.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/testing.h"
+#include "savegame/bases.h"
+#include "savegame/crafts.h"
+#include "savegame/gamefile.h"
+#include "savegame/backup.h"
+
 namespace {
 
 using namespace e2e;
@@ -36,7 +45,9 @@ void write_files(const fs::path& folder, const Files& files) {
 
 Files read_files(const fs::path& folder) {
     Files files;
-    for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_bytes(e.path());
+    // BACKUP.SEQ, the order a backup was made in, is no file of the game.
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != "BACKUP.SEQ") files[e.path().filename().string()] = read_bytes(e.path());
     return files;
 }
 
@@ -101,7 +112,8 @@ TEST_F(Restore, NoChoiceChangesNothing) {
         EXPECT_EQ(r.out.substr(0, listing().size()), listing());
         EXPECT_NE(r.out.find(message(EN, 459)), std::string::npos) << r.out;
         EXPECT_EQ(read_files(dir / "GAME_3"), present);
-        EXPECT_EQ(names_in(backups).size(), 3u);
+        // What a backup cut short left goes at the start; the backups stay.
+        EXPECT_EQ(names_in(backups), (std::vector<std::string>{"19980101-100000", "19980101-100000-2"}));
     }
 }
 
@@ -129,7 +141,8 @@ TEST_F(Restore, WrongNumbersAreToldAndChangeNothing) {
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.out.find("\n" + c.said + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(read_files(dir / "GAME_3"), present);
-        EXPECT_EQ(names_in(backups).size(), 3u);
+        // What a backup cut short left goes at the start; the backups stay.
+        EXPECT_EQ(names_in(backups), (std::vector<std::string>{"19980101-100000", "19980101-100000-2"}));
     }
 }
 
@@ -137,6 +150,60 @@ TEST_F(Restore, SpeaksTheChosenLanguage) {
     RunResult r = run({"/LANGUAGE", "deutsche", "/RESTORE", "4"}, "", "");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "\n" + formatted("DEUTSCHE.MSG", 458, 4) + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A deleted GAME_n comes back; the backups of the player's own place are
+// listed with those of KORBAK.
+TEST_F(Restore, BringsBackADeletedSaveDirectoryFromEitherPlace) {
+    fs::remove_all(dir / "GAME_3");
+    std::string id;
+    for (char c : fs::canonical(dir).string().substr(1)) id += c == '/' ? "-" : c == '-' ? "%2D" : std::string(1, c);
+    Files own = game_of("In my own place", 5);
+    write_files(state / "korvaden" / id / "GAME_3" / "19980103-100000", own);
+    RunResult r = run({"/RESTORE", "3"}, "", "1\n", {}, "2024-05-06 07:08:09");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("    1   1998-01-03 10:00:00      In my own place\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    3   1998-01-01 10:00:00      Before the raid\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(formatted(EN, 494, "GAME_3\\")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(formatted(EN, 461, 3, "1998-01-03 10:00:00")), std::string::npos) << r.out;
+    EXPECT_EQ(read_files(dir / "GAME_3"), own);
+}
+
+// A save of BASE.DAT and CRAFT.DAT killed between its two renames: the next
+// start completes it before anything else, and says so.
+TEST_F(Restore, TheNextStartCompletesAPairCutShort) {
+    bool cut = false;
+    for (int n = 1; n < 200 && !cut; n++) {
+        write_files(dir / "GAME_3", present);
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0 || alloc_game_buffers() != 0) _exit(3);
+            set_backups_made(1);
+            if (load_crafts("GAME_3\\") != 0 || load_bases("GAME_3\\") != 0) _exit(4);
+            base_buffer[95] ^= 1;
+            craft_buffer[10] ^= 1;
+            dos_kill_before_change(n);
+            save_bases_and_crafts("GAME_3\\");
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        cut = fs::exists(dir / "GAME_3" / "KORVADEN.JNL") && fs::exists(dir / "GAME_3" / "CRAFT.$$$") &&
+              read_bytes(dir / "GAME_3" / "BASE.DAT") != present["BASE.DAT"];
+    }
+    ASSERT_TRUE(cut) << "no kill point between the two renames";
+    RunResult r = run({"/LOAD", "3"}, "wait 5\nkey Esc\n");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("\n" + formatted(EN, 488, 3) + "\n", 0), 0u) << r.out;
+    Files now = read_files(dir / "GAME_3");
+    EXPECT_NE(now["BASE.DAT"], present["BASE.DAT"]);
+    EXPECT_NE(now["CRAFT.DAT"], present["CRAFT.DAT"]);
+    EXPECT_EQ(now.size(), present.size()) << "no journal nor temporary file stays";
 }
 
 }  // namespace

@@ -246,6 +246,8 @@ struct RunResult {
 class GameDir : public ::testing::Test {
 protected:
     fs::path dir;
+    // The player's own place of the runs (XDG_STATE_HOME), beside dir.
+    fs::path state;
     // The program that run() starts (a test may start a copy of it).
     std::string program = tested_program();
 
@@ -253,6 +255,7 @@ protected:
         std::string tmpl = std::string(KOR_BUILD_DIR) + "/e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
+        state = dir.string() + "-state";
         for (const char* name : {spanish_file, "ENGLISH.MSG", "DEUTSCHE.MSG"}) {
             ASSERT_TRUE(fs::exists(data_dir / name)) << name;
             fs::copy_file(data_dir / name, dir / name);
@@ -267,7 +270,10 @@ protected:
     void TearDown() override {
         std::error_code ec;
         // A failed test keeps its directory for a look, so does KOR_KEEP_E2E=1.
-        if (!HasFailure() && !getenv("KOR_KEEP_E2E")) fs::remove_all(dir, ec);
+        if (!HasFailure() && !getenv("KOR_KEEP_E2E")) {
+            fs::remove_all(dir, ec);
+            fs::remove_all(state, ec);
+        }
     }
 
     // SAVEINFO.DAT of slot n: the name at offset 2, the date and time.
@@ -311,7 +317,8 @@ protected:
         write_text(dir / "script.txt", actions);
         write_text(dir / "stdin.txt", input);
         auto quote = shell_quoted;
-        std::string command = "env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" + quote(clock);
+        std::string command = "env KORVADEN_SCRIPT=script.txt KORVADEN_CLOCK=" + quote(clock) +
+                              " XDG_STATE_HOME=" + quote(state.string());
         for (const std::string& e : env) command += " " + quote(e);
         command += " timeout 60 " + program_command(program);
         for (const std::string& a : args) command += " " + quote(a);

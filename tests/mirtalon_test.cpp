@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "platform/platform.h"
 #include "resources/archive.h"
 #include "runtime/catalogue.h"

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/testing.h"
 #include "platform/platform.h"
 
 namespace {

@@ -15,11 +15,13 @@
 #include <map>
 #include <optional>
 
+#include "platform/testing.h"
 #include "runtime/config.h"
 #include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
+#include "savegame/guard.h"
 #include "savegame/soldiers.h"
 #include "savegame_test_util.h"
 
@@ -117,7 +119,8 @@ const char* op_name(DosFailOp op) {
     static const char* const names[] = {"open to read", "create", "write (no space)", "sync", "close",
                                         "rename", "remove", "short write", "chown", "open to update",
                                         "truncate", "read back", "directory sync", "make a directory",
-                                        "remove a directory", "rename a directory", "list a directory"};
+                                        "remove a directory", "rename a directory", "list a directory",
+                                        "rename without replacing", "lock"};
     static_assert(sizeof names / sizeof names[0] == DOS_FAIL_COUNT, "a name for every kind of step");
     return op < DOS_FAIL_COUNT ? names[op] : "?";
 }
@@ -258,6 +261,26 @@ protected:
                 EXPECT_NE(report.state[i], SAVED_FILE_NEW) << where << ": a pair only half saved is told split";
             }
         }
+        // What the failure left for the next start (a journal that could not
+        // be removed, or one kept for a file it could not put back) is done
+        // there: the files are old or new, and a pair all one or the other
+        // unless it was told split.
+        EXPECT_EQ(recover_game_dir(game) == RECOVERED_FAILED, false) << where;
+        if (kind.files[0].rfind("GAME_1/", 0) == 0) {
+            int old_files = 0, new_files = 0;
+            for (const std::string& f : kind.files) {
+                Bytes now = read_file(dir / f);
+                old_files += now == old_bytes[f];
+                new_files += now == new_bytes[f];
+                EXPECT_TRUE(now == old_bytes[f] || now == new_bytes[f]) << where << ": " << f << " after the next start";
+            }
+            EXPECT_TRUE(old_files == (int)kind.files.size() || new_files == (int)kind.files.size())
+                << where << ": after the next start, the files belong together";
+        }
+        // The new contents a split pair kept beside its files went into
+        // place at the next start; only those kept elsewhere stay.
+        for (auto it = allowed.begin(); it != allowed.end();)
+            it = it->rfind("GAME_1/", 0) == 0 && !names_before.count(*it) ? allowed.erase(it) : std::next(it);
         EXPECT_EQ(all_names(dir), allowed) << where << ": no temporary file stays";
         check_backups(where, result);
         // What a split pair left for the user goes, before the next point.
@@ -291,7 +314,9 @@ protected:
                     std::string name = e.path().filename().string();
                     EXPECT_TRUE(backup_name(name))
                         << where << ": " << name << " is a backup's name";
-                    EXPECT_EQ(names_in(e.path()), std::set<std::string>(std::begin(game_files), std::end(game_files)))
+                    std::set<std::string> held = names_in(e.path());
+                    EXPECT_EQ(held.erase("BACKUP.SEQ"), 1u) << where << ": " << name << " holds its order";
+                    EXPECT_EQ(held, std::set<std::string>(std::begin(game_files), std::end(game_files)))
                         << where << ": the backup " << name << " is whole";
                     for (const char* f : game_files)
                         EXPECT_EQ(read_file(e.path() / f), game_before[f]) << where << ": " << name << "/" << f;
@@ -441,6 +466,13 @@ TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfARestore) {
             for (const char* f : game_files) {
                 EXPECT_EQ(read_file(fs::path(host) / f), before[f]) << at << ": the state before, in " << where;
             }
+        }
+        // A journal left by a failure is done at the next start.
+        EXPECT_NE(recover_game_dir("GAME_1\\"), RECOVERED_FAILED) << at;
+        if (result == RESTORE_HALF_DONE) {
+            int old_now = 0;
+            for (const char* f : game_files) old_now += read_file(dir / "GAME_1" / f) == before[f];
+            EXPECT_EQ(old_now, 5) << at << ": the next start puts a half-done restore back";
         }
         EXPECT_EQ(all_names(dir), names) << at << ": no temporary file stays";
         for (const char* f : game_files) EXPECT_EQ(read_file(kept / f), restored[f]) << at << ": the backup stays";

@@ -1,5 +1,6 @@
 // Backups of the saved games: one a run before the first save into a save
 // directory, the newest 20 kept, none half made, and putting one back.
+#include "platform/testing.h"
 #include "savegame_test_util.h"
 
 #include <map>
@@ -19,7 +20,9 @@ using Files = std::map<std::string, Bytes>;
 
 Files files_of(const fs::path& folder) {
     Files files;
-    for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_file(e.path());
+    // BACKUP.SEQ holds the order the backup was made in, no file of the game.
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != "BACKUP.SEQ") files[e.path().filename().string()] = read_file(e.path());
     return files;
 }
 
@@ -292,7 +295,9 @@ TEST_F(Backups, EveryStepOfASaveThatPrunesLeavesOnlyWholeBackups) {
             made = made || names[i] == now;
             EXPECT_EQ(differences(files_of(slot_backups / names[i]), original), "") << names[i];
         }
-        if (result == SAVE_NO_BACKUP) {
+        // A save that changed the game made its backup; one that changed
+        // nothing left none of its own (a failed save's backup goes again).
+        if (result == SAVE_NO_BACKUP || differences(files_of(game), original) == "") {
             EXPECT_EQ(differences(files_of(game), original), "");
         } else {
             EXPECT_TRUE(made) << "saved without a backup";
@@ -320,6 +325,7 @@ TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
         {"folder not renamed", DOS_FAIL_RENAME_DIR, 1},
     };
     const std::set<std::string> game_names = names_in(game);
+    write_file(state, varied_bytes(5, 4));  // no place of the player's own either
     for (const SaveCase& c : every_save) {
         for (const Fault& f : faults) {
             SCOPED_TRACE(std::string(c.what) + ", " + f.what);
@@ -348,6 +354,7 @@ TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
 
 TEST_F(Backups, AFileInThePlaceOfTheFolderStopsTheSave) {
     write_file("KORBAK", varied_bytes(5, 4));
+    write_file(state, varied_bytes(5, 4));  // nor the player's own place
     EXPECT_EQ(save_layout_of("GAME_3\\"), SAVE_NO_BACKUP);
     EXPECT_EQ(differences(files_of(game), original), "");
     EXPECT_STREQ(last_game_file_message, "");
@@ -418,14 +425,15 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
         int16_t result;
     };
     // A restore: the backup's five files read, then the backup of the
-    // present state (five creates and renames, a folder rename), then five
-    // temporary files created and renamed into place.
+    // present state (five creates and renames and those of its BACKUP.SEQ,
+    // a folder rename), then five temporary files created, the journal, and
+    // the five renamed into place.
     const Fault faults[] = {
         {"backup unreadable", DOS_FAIL_OPEN_READ, 1, RESTORE_UNREADABLE},
         {"present state not backed up", DOS_FAIL_RENAME_DIR, 1, RESTORE_NO_BACKUP},
-        {"a temporary file not created", DOS_FAIL_CREATE, 8, RESTORE_NOT_WRITTEN},
-        {"first file not put in place", DOS_FAIL_RENAME, 6, RESTORE_NOT_WRITTEN},
-        {"third file not put in place", DOS_FAIL_RENAME, 8, RESTORE_NOT_WRITTEN},
+        {"a temporary file not created", DOS_FAIL_CREATE, 9, RESTORE_NOT_WRITTEN},
+        {"first file not put in place", DOS_FAIL_RENAME, 7, RESTORE_NOT_WRITTEN},
+        {"third file not put in place", DOS_FAIL_RENAME, 9, RESTORE_NOT_WRITTEN},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -443,14 +451,19 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
     }
 
     // When even the way back fails, the restore says where the state before is.
-    dos_inject_failure(DOS_FAIL_RENAME, 8);
-    dos_inject_failure(DOS_FAIL_CREATE, 11);
+    dos_inject_failure(DOS_FAIL_RENAME, 9);
+    dos_inject_failure(DOS_FAIL_CREATE, 13);
     char where[BACKUP_PATH_SIZE];
     EXPECT_EQ(restore_backup("GAME_3\\", now.c_str(), where), RESTORE_HALF_DONE);
     dos_clear_failures();
     std::string host_where = where;
     std::replace(host_where.begin(), host_where.end(), '\\', '/');
     EXPECT_EQ(differences(files_of(host_where), edited), "");
+    // Its journal stays, and the next start puts the game back as it was.
+    EXPECT_TRUE(fs::exists(game / "KORVADEN.JNL"));
+    EXPECT_EQ(recover_game_dir("GAME_3\\"), RECOVERED_UNDONE);
+    EXPECT_EQ(differences(files_of(game), edited), "");
+    EXPECT_EQ(names_in(game), game_names);
 }
 
 TEST_F(Backups, TheBackupBeingPutBackOutlivesAFailedRestore) {
@@ -461,8 +474,9 @@ TEST_F(Backups, TheBackupBeingPutBackOutlivesAFailedRestore) {
     write_file(slot_backups / chosen / "SOLDIER.DAT", soldiers);
     for (int i = 0; i < 19; i++) write_file(slot_backups / ("19970102-0000" + std::to_string(10 + i)) / "SOLDIER.DAT",
                                             varied_bytes(10, 1));
-    // Five files into the new backup, then SOLDIER.DAT fails to go in place.
-    dos_inject_failure(DOS_FAIL_RENAME, 6);
+    // Five files and the order into the new backup, then SOLDIER.DAT fails
+    // to go in place.
+    dos_inject_failure(DOS_FAIL_RENAME, 7);
     char where[BACKUP_PATH_SIZE];
     EXPECT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_NOT_WRITTEN);
     dos_clear_failures();
@@ -474,7 +488,7 @@ TEST_F(Backups, TheBackupBeingPutBackOutlivesAFailedRestore) {
     const std::vector<std::string> before = backups_in(slot_backups);
     ASSERT_EQ(before.size(), 20u);
     for (int i = 0; i < 3; i++) {
-        dos_inject_failure(DOS_FAIL_RENAME, 6);
+        dos_inject_failure(DOS_FAIL_RENAME, 7);
         EXPECT_EQ(restore_backup("GAME_3\\", chosen.c_str(), where), RESTORE_NOT_WRITTEN);
         dos_clear_failures();
     }

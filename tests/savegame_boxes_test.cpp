@@ -2,6 +2,7 @@
 // them: a file too long for its buffer and a failed funds rewrite show a
 // message box that waits for its button; a failed save of the other files
 // shows nothing (its caller tells the user) and returns at once.
+#include "platform/testing.h"
 #include "widgets_harness.h"
 
 #include <filesystem>
@@ -121,6 +122,9 @@ TEST_F(GameFileBoxes, FailedBackupIsShownByTheEditorsCall) {
     set_backups_made(0);
     readers_test::write_file("GAME_1/BASE.DAT", readers_test::Bytes(100, 5));
     readers_test::write_file("KORBAK", readers_test::Bytes(3, 1));  // no folder can be made
+    readers_test::write_file("STATE", readers_test::Bytes(3, 1));   // nor the player's own place
+    const std::string kept_state = getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "";
+    setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "STATE").string().c_str(), 1);
     ASSERT_EQ(load_bases("GAME_1\\"), 0);
     int16_t result = 0;
     Seen quiet = watch([&result] { result = save_bases("GAME_1\\"); }, 20);
@@ -134,6 +138,7 @@ TEST_F(GameFileBoxes, FailedBackupIsShownByTheEditorsCall) {
     EXPECT_GE(seen.frames, 20u);
     EXPECT_TRUE(seen.clicked);
     EXPECT_NE(std::string(last_game_file_message).find("GAME_1"), std::string::npos) << last_game_file_message;
+    setenv("XDG_STATE_HOME", kept_state.c_str(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // leaves the old file as it was with no temporary file behind.
 #include <map>
 
+#include "platform/testing.h"
 #include "savegame_test_util.h"
 
 #include "savegame/bases.h"

@@ -1,8 +1,10 @@
 // The funds in LIGLOB.DAT: reading them, and the rewrite through TEMP01.DAT
 // that never loses the old file.
+#include "platform/testing.h"
 #include "savegame_test_util.h"
 
 #include "savegame/funds.h"
+#include "savegame/guard.h"
 
 namespace {
 
@@ -94,7 +96,12 @@ TEST_F(SaveDir, FailedFundsSaveKeepsLiglob) {
         EXPECT_EQ(read_file(dir / liglob), file);
         EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
     }
+    // A file gone since it was read is another program's change, which the
+    // player is asked about (with no screen to ask on, the answer is no);
+    // one never read cannot be rewritten.
     fs::remove(dir / liglob);
+    EXPECT_EQ(save_funds("GAME_1\\"), SAVE_DECLINED);
+    forget_reads();
     EXPECT_EQ(save_funds("GAME_1\\"), SAVE_NOT_READ);
     EXPECT_TRUE(names_in(dir / "GAME_1").empty());
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/testing.h"
 #include "savegame_test_util.h"
 
 #include "savegame/backup.h"
@@ -183,19 +184,19 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         {"longer", {}, 900, 2000, SAVE_OK},
         {"cannot open for writing", {{DOS_FAIL_OPEN_UPDATE, 1}}, 2000, 2000, SAVE_NOT_CREATED},
         {"old bytes cannot be read", {{DOS_FAIL_OPEN_READ, 1}}, 2000, 2000, SAVE_NOT_READ},
-        {"disk full", {{DOS_FAIL_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"disk full", {{DOS_FAIL_WRITE, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"short write", {{DOS_FAIL_SHORT_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"cut to length", {{DOS_FAIL_TRUNCATE, 1}}, 2000, 900, SAVE_NOT_REWRITTEN},
-        {"sync", {{DOS_FAIL_SYNC, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"sync", {{DOS_FAIL_SYNC, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"read back", {{DOS_FAIL_READ_BACK, 1}}, 900, 2000, SAVE_NOT_REWRITTEN},
-        {"close after all went well", {{DOS_FAIL_CLOSE, 1}}, 2000, 2000, SAVE_UNCONFIRMED},
+        {"close after all went well", {{DOS_FAIL_CLOSE, 2}}, 2000, 2000, SAVE_UNCONFIRMED},
         // The old bytes are tried three times before the file is told damaged.
-        {"putting back fails once", {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        {"putting back fails once", {{DOS_FAIL_WRITE, 2}, {DOS_FAIL_READ_BACK, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"putting back fails every time",
-         {{DOS_FAIL_WRITE, 1}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_SYNC, 2}, {DOS_FAIL_SHORT_WRITE, 3}}, 2000, 2000,
+         {{DOS_FAIL_WRITE, 2}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_SYNC, 3}, {DOS_FAIL_SHORT_WRITE, 3}}, 2000, 2000,
          SAVE_DAMAGED},
         {"cannot cut, then putting back fails every time",
-         {{DOS_FAIL_TRUNCATE, 1}, {DOS_FAIL_SYNC, 1}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_WRITE, 4}}, 2000, 900,
+         {{DOS_FAIL_TRUNCATE, 1}, {DOS_FAIL_SYNC, 2}, {DOS_FAIL_READ_BACK, 1}, {DOS_FAIL_WRITE, 5}}, 2000, 900,
          SAVE_DAMAGED},
     };
     for (const Case& c : cases) {
@@ -210,6 +211,12 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
                   c.result);
         dos_clear_failures();
         EXPECT_EQ(stat_of(file).st_ino, inode);
+        if (c.result == SAVE_DAMAGED) {
+            // The journal stays with the old bytes: the next start puts them back.
+            EXPECT_EQ(names_in(dir / "GAME_1"), (std::set<std::string>{"KORVADEN.JNL", "SOLDIER.DAT"}));
+            EXPECT_EQ(recover_game_dir("GAME_1\\"), RECOVERED_UNDONE);
+            EXPECT_EQ(read_file(file), original);
+        }
         EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
         if (c.result == SAVE_OK || c.result == SAVE_UNCONFIRMED) {
             EXPECT_EQ(read_file(file), wanted);
@@ -245,17 +252,17 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
     };
     const Case cases[] = {
         {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 2}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
-        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 3}},
+        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
-        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_SYNC, 3}},
+        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_SYNC, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
         // BASE.DAT in place (its owner cannot be given), CRAFT.DAT by rename.
         {"base in place, craft rename fails, base cannot be opened again",
          {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
          true},
         {"base in place, craft rename fails, base's put back damaged",
-         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 3},
-          {DOS_FAIL_SYNC, 4}, {DOS_FAIL_SHORT_WRITE, 5}},
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 4},
+          {DOS_FAIL_SYNC, 5}, {DOS_FAIL_SHORT_WRITE, 5}},
          SAVE_PAIR_SPLIT, SAVED_FILE_DAMAGED, true},
     };
     for (const Case& c : cases) {
@@ -305,7 +312,7 @@ TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) 
     ASSERT_EQ(load_crafts("GAME_2\\"), 0);
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
     dos_inject_failure(DOS_FAIL_RENAME, 2);
-    dos_inject_failure(DOS_FAIL_CREATE, 3);
+    dos_inject_failure(DOS_FAIL_CREATE, 4);
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
     dos_clear_failures();
@@ -361,6 +368,9 @@ protected:
                 GTEST_SKIP() << p << " is closed to other users: the saves as nobody are not tried";
             }
         }
+        // The player's own place (journals, backups) is nobody's.
+        fs::create_directories(state);
+        if (root) { ASSERT_EQ(chown(state.c_str(), nobody_uid, nobody_gid), 0); }
     }
     // Makes path owned by user:group with the mode (as root; as another user
     // only the mode).
@@ -440,8 +450,9 @@ TEST_F(AsNobody, SplitPairInADirectoryTheUserMayNotWriteKeepsTheNewContentsElsew
         set_base_byte(0, BASE_ENGINEERS, get_base_byte(0, BASE_ENGINEERS) + 1);
         set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
         // CRAFT.DAT's rewrite fails (and goes back); BASE.DAT cannot then be
-        // opened again to get its old bytes back.
-        dos_inject_failure(DOS_FAIL_WRITE, 2);
+        // opened again to get its old bytes back. (The first write is the
+        // journal's.)
+        dos_inject_failure(DOS_FAIL_WRITE, 3);
         dos_inject_failure(DOS_FAIL_OPEN_UPDATE, 3);
         PairSave report;
         int16_t result = save_bases_and_crafts("GAME_2\\", &report);
@@ -510,9 +521,10 @@ TEST_F(AsNobody, SplitPairSavedAsRootKeepsTheNewContentsForTheOwner) {
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
     set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
     // CRAFT.DAT's rewrite fails (and goes back), and BASE.DAT's old bytes
-    // cannot be put back: their temporary file cannot be made.
-    dos_inject_failure(DOS_FAIL_WRITE, 2);
-    dos_inject_failure(DOS_FAIL_CREATE, 2);
+    // cannot be put back: their temporary file cannot be made. (The second
+    // create and write are the journal's.)
+    dos_inject_failure(DOS_FAIL_WRITE, 3);
+    dos_inject_failure(DOS_FAIL_CREATE, 3);
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
     ASSERT_NE(report.kept[1][0], 0);
@@ -537,6 +549,57 @@ TEST_F(AsNobody, LeftOverTemporaryFileInADirectoryTheUserMayNotWrite) {
     EXPECT_EQ(read_file(game / "SOLDIER.DAT"), flipped(original));
     EXPECT_EQ(read_file(game / "SOLDIER.$$$"), varied_bytes(10, 13));
     ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A shared install: the game directory and its save directories belong to
+// root and the player may not make files in them, but may write the game's
+// files. The player's saves are backed up in the player's own place and
+// rewritten in place; /RESTORE lists that place and brings the old file back.
+TEST_F(AsNobody, ASharedInstallSavesWithBackupsInThePlayersOwnPlaceAndRestoresThem) {
+    if (!root) GTEST_SKIP() << "not root: no directory of another user can be made here";
+    const fs::path game = dir / "GAME_1";
+    ASSERT_TRUE(make_game(game, 31));
+    const Bytes original = read_file(game / "SOLDIER.DAT");
+    for (const auto& e : fs::directory_iterator(game)) own(e.path(), 0, 0, 0666);
+    own(game, 0, 0, 0755);
+    own(dir, 0, 0, 0755);
+    int code = run_unprivileged([] {
+        forget_backups();
+        set_backups_made(0);
+        return (int)change_soldiers();
+    });
+    ASSERT_EQ(code, SAVE_OK);
+    EXPECT_NE(read_file(game / "SOLDIER.DAT"), original);
+    EXPECT_FALSE(fs::exists(dir / "KORBAK"));
+    EXPECT_EQ(names_in(game), (std::set<std::string>{"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT",
+                                                     "LIGLOB.DAT"}));
+    // The backup, in the player's own place: one folder for this game
+    // directory, the same layout as KORBAK.
+    std::vector<fs::path> places;
+    for (const auto& e : fs::directory_iterator(state / "korvaden")) places.push_back(e.path());
+    ASSERT_EQ(places.size(), 1u);
+    // Named from the game directory's absolute path: its separators dashes,
+    // its own dashes %2D.
+    std::string named;
+    for (char c : fs::canonical(dir).string().substr(1)) named += c == '/' ? "-" : c == '-' ? "%2D" : std::string(1, c);
+    EXPECT_EQ(places[0].filename().string(), named);
+    ASSERT_EQ(stat_of(places[0]).st_uid, nobody_uid);
+
+    code = run_unprivileged([] {
+        forget_backups();
+        char names[4][BACKUP_NAME_SIZE];
+        if (list_backups("GAME_1\\", names, 4) != 1) return 100;
+        char where[BACKUP_PATH_SIZE];
+        return (int)restore_backup("GAME_1\\", names[0], where);
+    });
+    EXPECT_EQ(code, RESTORE_DONE);
+    EXPECT_EQ(read_file(game / "SOLDIER.DAT"), original);
+    EXPECT_EQ(stat_of(game / "SOLDIER.DAT").st_uid, 0u);
+    own(dir, 0, 0, 0777);
 }
 #else
 TEST(AsNobody, SavesAsAnotherUser) {

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
+#include "savegame/guard.h"
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
 
@@ -73,11 +75,15 @@ inline bool make_game(const fs::path& dir, unsigned seed) {
 class SaveDir : public ::testing::Test {
 protected:
     fs::path dir;
+    fs::path state;
     fs::path old_cwd;
     void SetUp() override {
         char path[] = KOR_BUILD_DIR "/savegame-test-XXXXXX";
         ASSERT_TRUE(mkdtemp(path));
         dir = path;
+        // The player's own place, where KORBAK cannot be: beside dir.
+        state = dir.string() + "-state";
+        setenv("XDG_STATE_HOME", state.string().c_str(), 1);
         old_cwd = fs::current_path();
         fs::current_path(dir);
         dos_clear_failures();
@@ -96,6 +102,8 @@ protected:
         free_game_buffers();
         fs::current_path(old_cwd);
         fs::remove_all(dir);
+        fs::remove_all(state);
+        forget_reads();
     }
 };
 

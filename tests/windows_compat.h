@@ -29,7 +29,10 @@ inline char* mkdtemp(char* tmpl) {
     return nullptr;
 }
 
+// The player's own place is XDG_STATE_HOME on Linux and LOCALAPPDATA on
+// Windows (each with korvaden in it): a test that names the one names both.
 inline int setenv(const char* name, const char* value, int) {
+    if (strcmp(name, "XDG_STATE_HOME") == 0) _putenv_s("LOCALAPPDATA", value);
     return _putenv_s(name, value);
 }
 

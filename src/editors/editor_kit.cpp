@@ -32,12 +32,14 @@ Rect tab_grey(int16_t k) {
     return {(int16_t)(k == 0 ? 371 : 372 + 20 * k), 135, (int16_t)(388 + 20 * k), 151};
 }
 
-void show_path_box(int16_t message, const char* file_name) {
+// cause: why it failed (DOS_CAUSE_..., the box's title), or none.
+void show_path_box(int16_t message, const char* file_name, int16_t cause = DOS_CAUSE_NONE) {
     char path[PATH_SIZE];
     snprintf(path, sizeof path, "%s%s", current_save_dir, file_name);
     char text[BOX_TEXT_SIZE];
     format_message_text(text, sizeof text, message, path, nullptr);
-    message_box(message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
+    const char* why = cause_text(cause);
+    message_box(why ? why : message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
 }
 
 }  // namespace
@@ -149,13 +151,15 @@ void show_load_failure(const char* file_name) {
 }
 
 void show_save_failure(const char* file_name) {
-    show_path_box(MSG_CANNOT_SAVE, file_name);
+    show_path_box(MSG_CANNOT_SAVE, file_name, last_save_cause);
 }
 
 int16_t report_save(int16_t result, const char* file_name) {
     switch (result) {
         case SAVE_OK:
+        case SAVE_DECLINED:  // the player chose to keep the game's change: nothing to tell
             break;
+        case SAVE_LOCKED:
         case SAVE_NO_BACKUP:
         case SAVE_READ_ONLY:
         case SAVE_UNCONFIRMED:

@@ -8,6 +8,7 @@
 #include "editors/editor_kit.h"
 #include "runtime/catalogue.h"
 #include "savegame/funds.h"
+#include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "screen/entry.h"
 #include "screen/font.h"
@@ -86,9 +87,11 @@ int32_t funds_from_text(const char* text) {
     return (int32_t)amount;
 }
 
-void store_funds(const char* edit) {
+// false when the player chose not to save over another program's change:
+// the editor then stays open with the edit.
+bool store_funds(const char* edit) {
     set_funds(funds_from_text(edit));
-    save_funds(current_save_dir);
+    return save_funds(current_save_dir) != SAVE_DECLINED;
 }
 
 }  // namespace
@@ -121,8 +124,8 @@ void run_funds_editor(void) {
                 if (!inside_strict(r, m.x, m.y)) continue;
                 if (track_button(message_text(layout[b].message), r.x1, r.y1, r.x2, r.y2) != 1) break;
                 if (b == STORE) {
-                    store_funds(edit);
-                    done = true;
+                    done = store_funds(edit);
+                    if (!done) draw_funds_window(loaded, edit);  // over the question's box
                 } else if (b == LARGEST) {
                     snprintf(edit, sizeof edit, "%ld", (long)LARGEST_FUNDS);
                 } else {
@@ -131,8 +134,8 @@ void run_funds_editor(void) {
                 break;
             }
         } else if (result == FIELD_ENTER) {
-            store_funds(edit);
-            done = true;
+            done = store_funds(edit);
+            if (!done) draw_funds_window(loaded, edit);
         } else if (result == FIELD_ESC) {
             done = true;
         }

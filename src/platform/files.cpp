@@ -1,8 +1,9 @@
 // Files with DOS-style relative paths on a host file system whose names are
 // UTF-8 and whose case matters: every path component is looked up in its
 // directory without regard to case.
-#include "platform/failures.h"
+#include "platform/file_seams.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,12 +15,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 struct DosFile {
     FILE* f;
     int failed;  // a write or flush went wrong
+    std::string host;  // its host path
 };
 
 namespace {
@@ -88,10 +92,13 @@ std::string directory_of(const std::string& host) {
 
 // 0 when the directory holding `host` reached the disk.
 int sync_parent_directory(const std::string& host) {
-    if (should_fail(DOS_FAIL_DIR_SYNC)) return 1;
-    int fd = open(directory_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 1;
-    int failed = fsync(fd) != 0 && errno != EINVAL;  // some file systems cannot sync a directory
+    if (should_fail(DOS_FAIL_DIR_SYNC)) return failing(1);
+    std::string dir = directory_of(host);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failing(1);
+    int failed = 0;
+    if (fsync(fd) == 0) note_event(DOS_EVENT_DIR_SYNC, dir);
+    else if (errno != EINVAL) failed = failing(1);  // some file systems cannot sync a directory
     if (close(fd) != 0) failed = 1;
     return failed;
 }
@@ -117,15 +124,18 @@ void give_to_directory_owner(int fd, const std::string& host) {
 
 DosFile* dos_open(const char* path, const char* mode) {
     bool writing = mode[0] == 'w';
-    if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return nullptr;
+    if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return failing(nullptr);
     std::string host = resolve(path);
     struct stat st;
-    if (!writing && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    if (!writing && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return failing(nullptr);
+    }
     bool is_new = writing && lstat(host.c_str(), &st) != 0;
     FILE* f = fopen(host.c_str(), mode);
-    if (!f) return nullptr;
+    if (!f) return failing(nullptr);
     if (is_new) give_to_directory_owner(fileno(f), host);
-    DosFile* file = new DosFile{f, 0};
+    DosFile* file = new DosFile{f, 0, host};
     return file;
 }
 
@@ -138,11 +148,11 @@ size_t dos_write(const void* buffer, size_t count, DosFile* file) {
     if (!file) return 0;
     if (count == 0) return 0;
     if (should_fail(DOS_FAIL_WRITE)) {
-        file->failed = 1;
+        file->failed = failing(1);
         return 0;
     }
     size_t n = fwrite(buffer, 1, count, file->f);
-    if (n != count) file->failed = 1;
+    if (n != count) file->failed = failing(1);
     return n;
 }
 
@@ -167,38 +177,74 @@ long dos_length(DosFile* file) {
 
 int dos_sync(DosFile* file) {
     if (!file) return 1;
-    if (fflush(file->f) != 0) file->failed = 1;
-    if (should_fail(DOS_FAIL_SYNC) || fsync(fileno(file->f)) != 0) file->failed = 1;
+    if (fflush(file->f) != 0) file->failed = failing(1);
+    if (should_fail(DOS_FAIL_SYNC) || fsync(fileno(file->f)) != 0) file->failed = failing(1);
+    else note_event(DOS_EVENT_FILE_SYNC, file->host);
     return file->failed ? 1 : 0;
 }
 
 int dos_close(DosFile* file) {
     if (!file) return 1;
     int failed = file->failed;
-    if (fclose(file->f) != 0) failed = 1;
-    if (should_fail(DOS_FAIL_CLOSE)) failed = 1;
+    if (fclose(file->f) != 0) failed = failing(1);
+    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
     delete file;
     return failed ? 1 : 0;
 }
 
 int dos_rename(const char* from, const char* to) {
-    if (should_fail(DOS_FAIL_RENAME)) return 1;
+    if (should_fail(DOS_FAIL_RENAME)) return failing(1);
     std::string a = resolve(from);
     std::string b = resolve(to);
-    if (rename(a.c_str(), b.c_str()) != 0) return 1;
+    if (rename(a.c_str(), b.c_str()) != 0) return failing(1);
+    note_event(DOS_EVENT_RENAME, a, b);
     sync_parent_directory(b);
     return 0;
 }
 
 int dos_remove(const char* path) {
-    if (should_fail(DOS_FAIL_REMOVE)) return 1;
+    if (should_fail(DOS_FAIL_REMOVE)) return failing(1);
     std::string host = resolve(path);
-    return unlink(host.c_str()) == 0 ? 0 : 1;
+    return unlink(host.c_str()) == 0 ? 0 : failing(1);
+}
+
+int dos_sync_dir_of(const char* path) {
+    return sync_parent_directory(resolve(path));
 }
 
 int dos_chdir(const char* path) {
     std::string host = resolve(path);
     return chdir(host.c_str()) == 0 ? 0 : 1;
+}
+
+int dos_peek_file(const char* path, uint8_t** bytes, size_t* length) {
+    *bytes = nullptr;
+    *length = 0;
+    std::string host = resolve(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 1 : 2;
+    if (!S_ISREG(st.st_mode)) return 2;
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 2;
+    std::vector<uint8_t> all;
+    uint8_t block[4096];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return 2;
+        }
+        if (n == 0) break;
+        all.insert(all.end(), block, block + n);
+    }
+    close(fd);
+    uint8_t* buffer = (uint8_t*)malloc(all.empty() ? 1 : all.size());
+    if (!buffer) return 2;
+    if (!all.empty()) memcpy(buffer, all.data(), all.size());
+    *bytes = buffer;
+    *length = all.size();
+    return 0;
 }
 
 long dos_file_length(const char* path) {
@@ -246,32 +292,41 @@ void dos_host_path(const char* path, char* out, size_t size) {
 }
 
 int dos_make_dir(const char* path) {
-    if (should_fail(DOS_FAIL_MAKE_DIR)) return 1;
+    if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
     std::string host = resolve(path);
-    if (mkdir(host.c_str(), 0777) != 0) return 1;
+    if (mkdir(host.c_str(), 0777) != 0) return failing(1);
+    note_event(DOS_EVENT_MAKE_DIR, host);
     give_to_directory_owner(-1, host);
     sync_parent_directory(host);
     return 0;
 }
 
 int dos_remove_dir(const char* path) {
-    if (should_fail(DOS_FAIL_REMOVE_DIR)) return 1;
+    if (should_fail(DOS_FAIL_REMOVE_DIR)) return failing(1);
     std::string host = resolve(path);
-    return rmdir(host.c_str()) == 0 ? 0 : 1;
+    return rmdir(host.c_str()) == 0 ? 0 : failing(1);
 }
 
 int dos_rename_dir(const char* from, const char* to) {
-    if (should_fail(DOS_FAIL_RENAME_DIR)) return 1;
+    if (should_fail(DOS_FAIL_RENAME_DIR)) return failing(1);
     std::string a = resolve(from);
     std::string b = resolve(to);
-    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0) {
+    int renamed = -1;
+    if (should_fail(DOS_FAIL_NO_REPLACE_RENAME)) errno = EINVAL;
+    else renamed = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0) {
         // A file system without the no-replace rename: look first. Nothing
-        // else renames in the game directory while the program runs.
-        if (errno != EINVAL && errno != ENOSYS) return 1;
+        // else renames in the backup folders while the lock is held.
+        if (errno != EINVAL && errno != ENOSYS) return failing(1);
         struct stat st;
-        if (lstat(b.c_str(), &st) == 0 || errno != ENOENT) return 1;
-        if (rename(a.c_str(), b.c_str()) != 0) return 1;
+        if (lstat(b.c_str(), &st) == 0) {
+            errno = EEXIST;
+            return failing(1);
+        }
+        if (errno != ENOENT) return failing(1);
+        if (rename(a.c_str(), b.c_str()) != 0) return failing(1);
     }
+    note_event(DOS_EVENT_RENAME, a, b);
     sync_parent_directory(b);
     return 0;
 }
@@ -283,10 +338,10 @@ int dos_dir_exists(const char* path) {
 }
 
 int dos_list_dir(const char* path, DosDirEntry* entries, int max) {
-    if (should_fail(DOS_FAIL_LIST_DIR)) return -1;
+    if (should_fail(DOS_FAIL_LIST_DIR)) return failing(-1);
     std::string host = resolve(path);
     DIR* d = opendir(host.c_str());
-    if (!d) return -1;
+    if (!d) return failing(-1);
     int found = 0;
     while (struct dirent* e = readdir(d)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
@@ -315,37 +370,46 @@ int write_all(int fd, const uint8_t* bytes, size_t length, off_t at) {
     size_t done = 0;
     while (done < length) {
         size_t want = length - done;
-        if (should_fail(DOS_FAIL_WRITE)) {
-            errno = ENOSPC;
-            return 1;
-        }
+        if (should_fail(DOS_FAIL_WRITE)) return failing(1);
         if (should_fail(DOS_FAIL_SHORT_WRITE)) {
             // Part of the bytes go out, then the disk is full.
-            if (want / 2 > 0 && pwrite(fd, bytes + done, want / 2, at + (off_t)done) < 0) return 1;
-            errno = ENOSPC;
-            return 1;
+            int error = errno;
+            if (want / 2 > 0 && pwrite(fd, bytes + done, want / 2, at + (off_t)done) < 0) return failing(1);
+            errno = error;
+            return failing(1);
         }
         ssize_t n = pwrite(fd, bytes + done, want, at + (off_t)done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return 1;
+        if (n < 0) return failing(1);
         if (n == 0) {
             errno = ENOSPC;
-            return 1;
+            return failing(1);
         }
         done += (size_t)n;
     }
     return 0;
 }
 
-int sync_file(int fd) {
-    if (should_fail(DOS_FAIL_SYNC)) return 1;
-    return fsync(fd) != 0 ? 1 : 0;
+// path names the file in the log of the test build.
+int sync_file(int fd, const char* path) {
+    if (should_fail(DOS_FAIL_SYNC)) return failing(1);
+    if (fsync(fd) != 0) return failing(1);
+    note_event(DOS_EVENT_FILE_SYNC, path);
+    return 0;
 }
 
 int close_file(int fd) {
-    int failed = close(fd) != 0;
-    if (should_fail(DOS_FAIL_CLOSE)) failed = 1;
+    int failed = close(fd) != 0 ? failing(1) : 0;
+    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
     return failed;
+}
+
+// Removes a file of ours; errno kept as it was.
+void remove_ours(const char* path) {
+    int error = errno;
+    change_point();
+    unlink(path);
+    errno = error;
 }
 
 // The file a path names, symbolic links followed (a link to a file that
@@ -365,9 +429,9 @@ std::string follow_links(std::string path) {
 
 // Reads the whole file into a new buffer; 0 ok.
 int read_old_contents(const char* host, uint8_t** bytes, size_t* length) {
-    if (should_fail(DOS_FAIL_OPEN_READ)) return 1;
+    if (should_fail(DOS_FAIL_OPEN_READ)) return failing(1);
     int fd = open(host, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 1;
+    if (fd < 0) return failing(1);
     struct stat st;
     if (fstat(fd, &st) != 0) {
         close(fd);
@@ -410,41 +474,47 @@ int read_back(int fd, const uint8_t* bytes, size_t length) {
 
 // The file opened for update gets these bytes: written from the start, cut
 // to their length, synced and read back. 0 ok.
-int put_in_place(int fd, const uint8_t* bytes, size_t length) {
+int put_in_place(int fd, const char* path, const uint8_t* bytes, size_t length) {
     if (write_all(fd, bytes, length, 0) != 0) return 1;
     struct stat st;
-    if (fstat(fd, &st) != 0) return 1;
+    if (fstat(fd, &st) != 0) return failing(1);
     if ((size_t)st.st_size != length) {
-        if (should_fail(DOS_FAIL_TRUNCATE) || ftruncate(fd, (off_t)length) != 0) return 1;
+        if (should_fail(DOS_FAIL_TRUNCATE) || ftruncate(fd, (off_t)length) != 0) return failing(1);
     }
-    if (sync_file(fd) != 0) return 1;
+    if (sync_file(fd, path) != 0) return 1;
     return read_back(fd, bytes, length);
 }
 
 // Rewrites the open file with `bytes`; should that fail, with `back`. A
 // disk that failed once may well take the old bytes on a later try, and
 // without them the file is lost: they are tried a few times.
-int rewrite_in_place(int fd, const uint8_t* bytes, size_t length, const uint8_t* back, size_t back_length) {
-    if (put_in_place(fd, bytes, length) == 0) return DOS_REPLACE_OK;
+int rewrite_in_place(int fd, const char* path, const uint8_t* bytes, size_t length, const uint8_t* back,
+                     size_t back_length) {
+    if (put_in_place(fd, path, bytes, length) == 0) return DOS_REPLACE_OK;
+    // The cause is that of the failure, not of the putting back.
+    int cause = last_file_error;
     for (int tries = 0; tries < 3; tries++) {
-        if (put_in_place(fd, back, back_length) == 0) return DOS_REPLACE_NOT_REWRITTEN;
+        if (put_in_place(fd, path, back, back_length) == 0) {
+            last_file_error = cause;
+            return DOS_REPLACE_NOT_REWRITTEN;
+        }
     }
     return DOS_REPLACE_DAMAGED;
 }
 
 // Creates the temporary file, taking the place of one left over from an
 // earlier failure: its descriptor, or -1 with errno set.
+// The caller holds the lock of the game directory, so a leftover of that
+// name is no other copy's work in progress.
 int create_temp(const char* temp, unsigned mode) {
-    if (should_fail(DOS_FAIL_CREATE)) {
-        errno = EIO;
-        return -1;
-    }
+    if (should_fail(DOS_FAIL_CREATE)) return failing(-1);
     int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
     if (fd < 0 && errno == EEXIST) {
-        if (unlink(temp) != 0) return -1;  // errno tells why: a directory the user may not write
+        change_point();
+        if (unlink(temp) != 0) return failing(-1);  // errno tells why: a directory the user may not write
         fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
     }
-    return fd;
+    return fd < 0 ? failing(-1) : fd;
 }
 
 enum { TEMP_MADE, TEMP_DENIED, TEMP_FAILED, TEMP_NOT_WRITTEN };
@@ -463,14 +533,14 @@ int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
             denied = true;
         if (denied) {
             close(fd);
-            unlink(r->temp);
+            remove_ours(r->temp);
             r->temp_left = 0;
             return TEMP_DENIED;
         }
         // A file system without permissions (a FAT disk) is no reason to fail.
         fchmod(fd, r->mode);
     }
-    bool ok = write_all(fd, bytes, length, 0) == 0 && sync_file(fd) == 0;
+    bool ok = write_all(fd, bytes, length, 0) == 0 && sync_file(fd, r->temp) == 0;
     if (ok && !r->existed) {
         // A new file has no contents of an old one to keep private.
         mode_t mask = umask(0);
@@ -480,7 +550,7 @@ int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
     }
     if (close_file(fd) != 0) ok = false;
     if (!ok) {
-        unlink(r->temp);
+        remove_ours(r->temp);
         r->temp_left = 0;
         return TEMP_NOT_WRITTEN;
     }
@@ -488,12 +558,14 @@ int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
 }
 
 int open_for_update(const char* target) {
-    if (should_fail(DOS_FAIL_OPEN_UPDATE)) return -1;
-    return open(target, O_RDWR | O_CLOEXEC);
+    if (should_fail(DOS_FAIL_OPEN_UPDATE)) return failing(-1);
+    int fd = open(target, O_RDWR | O_CLOEXEC);
+    return fd < 0 ? failing(-1) : fd;
 }
 
 int put_temp_over_target(DosReplacement* r) {
-    if (should_fail(DOS_FAIL_RENAME) || rename(r->temp, r->target) != 0) return DOS_REPLACE_NOT_REPLACED;
+    if (should_fail(DOS_FAIL_RENAME) || rename(r->temp, r->target) != 0) return failing(DOS_REPLACE_NOT_REPLACED);
+    note_event(DOS_EVENT_RENAME, r->temp, r->target);
     r->temp_left = 0;
     return sync_parent_directory(r->target) == 0 ? DOS_REPLACE_OK : DOS_REPLACE_UNCONFIRMED;
 }
@@ -527,8 +599,11 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
         r->gid = st.st_gid;
         // Read-only for everybody, also for root; otherwise the running user
         // must be allowed to write the file itself.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return DOS_REPLACE_READ_ONLY;
-        if (faccessat(AT_FDCWD, r->target, W_OK, AT_EACCESS) != 0) return DOS_REPLACE_READ_ONLY;
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            errno = EACCES;
+            return failing(DOS_REPLACE_READ_ONLY);
+        }
+        if (faccessat(AT_FDCWD, r->target, W_OK, AT_EACCESS) != 0) return failing(DOS_REPLACE_READ_ONLY);
         if (read_old_contents(r->target, &r->old_bytes, &r->old_length) != 0) return DOS_REPLACE_NOT_READ;
         // A file with other names too is rewritten where it is, so that
         // every name keeps showing the same contents.
@@ -559,7 +634,7 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
 int dos_finish_replace(DosReplacement* r) {
     if (r->way == 1) return put_temp_over_target(r);
     if (r->way != 2 || r->fd < 0) return DOS_REPLACE_NOT_CREATED;
-    int result = rewrite_in_place(r->fd, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
+    int result = rewrite_in_place(r->fd, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
     int fd = r->fd;
     r->fd = -1;
     if (close_file(fd) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
@@ -569,14 +644,14 @@ int dos_finish_replace(DosReplacement* r) {
 int dos_undo_replace(DosReplacement* r) {
     if (r->way == 1) {
         if (!r->existed) {
-            if (should_fail(DOS_FAIL_REMOVE) || unlink(r->target) != 0) return DOS_REPLACE_NOT_REPLACED;
+            if (should_fail(DOS_FAIL_REMOVE) || unlink(r->target) != 0) return failing(DOS_REPLACE_NOT_REPLACED);
             return DOS_REPLACE_OK;
         }
         int made = write_temp(r, r->old_bytes, r->old_length);
         if (made != TEMP_MADE) return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;
         int result = put_temp_over_target(r);
         if (result == DOS_REPLACE_NOT_REPLACED) {
-            unlink(r->temp);
+            remove_ours(r->temp);
             r->temp_left = 0;
         }
         return result;
@@ -584,7 +659,7 @@ int dos_undo_replace(DosReplacement* r) {
     if (r->way != 2) return DOS_REPLACE_NOT_CREATED;
     int fd = open_for_update(r->target);
     if (fd < 0) return DOS_REPLACE_NOT_CREATED;
-    int result = rewrite_in_place(fd, r->old_bytes, r->old_length, r->new_bytes, r->new_length);
+    int result = rewrite_in_place(fd, r->target, r->old_bytes, r->old_length, r->new_bytes, r->new_length);
     if (close_file(fd) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
     return result;
 }
@@ -608,10 +683,10 @@ int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
         if (fd >= 0) {
             r->temp_left = 1;
             give_to_file_owner(fd, r);
-            bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd) == 0;
+            bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd, r->temp) == 0;
             if (close_file(fd) != 0) ok = false;
             if (!ok) {
-                unlink(r->temp);
+                remove_ours(r->temp);
                 r->temp_left = 0;
             }
         }
@@ -634,10 +709,10 @@ int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
             return 1;
         }
         give_to_file_owner(fd, r);
-        bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd) == 0;
+        bool ok = write_all(fd, r->new_bytes, r->new_length, 0) == 0 && sync_file(fd, buffer.data()) == 0;
         if (close_file(fd) != 0) ok = false;
         if (!ok) {
-            unlink(buffer.data());
+            remove_ours(buffer.data());
             if (size) out[0] = 0;
             return 1;
         }
@@ -650,7 +725,7 @@ int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
 void dos_release_replace(DosReplacement* r) {
     if (r->fd >= 0) close(r->fd);
     r->fd = -1;
-    if (r->temp_left && !r->kept) unlink(r->temp);
+    if (r->temp_left && !r->kept) remove_ours(r->temp);
     r->temp_left = 0;
     free(r->old_bytes);
     r->old_bytes = nullptr;
@@ -665,4 +740,85 @@ int dos_replace_file(const char* path, const char* temp_name, const void* bytes,
     result = dos_finish_replace(&r);
     dos_release_replace(&r);
     return result;
+}
+
+// --- locks, places ---------------------------------------------------------
+
+struct DosLock {
+    int fd;
+};
+
+int dos_lock(const char* path, int wait_ms, DosLock** lock) {
+    *lock = nullptr;
+    if (should_fail(DOS_FAIL_LOCK)) return failing(2);
+    std::string host = resolve(path);
+    // A directory is locked itself: nothing is made in it, and every user
+    // of a shared game directory, who may read it but not write it, takes
+    // the same lock.
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failing(2);
+    for (int waited = 0;; waited += 20) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms) {
+            int held = errno == EWOULDBLOCK;
+            failing(0);
+            close(fd);
+            return held ? 1 : 2;
+        }
+        usleep(20000);
+    }
+    *lock = new DosLock{fd};
+    return 0;
+}
+
+void dos_unlock(DosLock* lock) {
+    if (!lock) return;
+    flock(lock->fd, LOCK_UN);
+    close(lock->fd);
+    delete lock;
+}
+
+int dos_dir_writable(const char* path) {
+    std::string host = resolve(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    return faccessat(AT_FDCWD, host.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
+}
+
+int dos_current_dir(char* out, size_t size) {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return failing(1);
+    return utf8_to_cp437(here, out, size, 0) == 0 ? 0 : 1;
+}
+
+int dos_state_place(char* out, size_t size) {
+    std::string place;
+    const char* state = getenv("XDG_STATE_HOME");
+    const char* home = getenv("HOME");
+    if (state && state[0] == '/') place = std::string(state) + "/korvaden";
+    else if (home && home[0] == '/') place = std::string(home) + "/.local/state/korvaden";
+    else return 1;
+    return utf8_to_cp437(place.c_str(), out, size, 0) == 0 && strlen(out) + 1 < size ? 0 : 1;
+}
+
+int dos_make_dirs(const char* path) {
+    std::string host = resolve(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : 1;
+    // Each directory from the top down that is missing is made.
+    for (size_t at = host.find('/', 1);; at = host.find('/', at + 1)) {
+        std::string part = at == std::string::npos ? host : host.substr(0, at);
+        if (stat(part.c_str(), &st) != 0) {
+            if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return failing(1);
+            note_event(DOS_EVENT_MAKE_DIR, part);
+            sync_parent_directory(part);
+        } else if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return failing(1);
+        }
+        if (at == std::string::npos) return 0;
+    }
 }

@@ -165,10 +165,17 @@ long dos_length(DosFile* file);
 int dos_sync(DosFile* file);
 // Closes; 0 when everything written reached the file.
 int dos_close(DosFile* file);
+// Syncs the directory that holds the file or directory at path (after a
+// file was made, renamed or removed in it); 0 ok.
+int dos_sync_dir_of(const char* path);
 // Renames, replacing an existing destination in one step; 0 ok.
 int dos_rename(const char* from, const char* to);
 int dos_remove(const char* path);
 int dos_chdir(const char* path);
+// Reads a whole file into a new buffer (malloc'd, the caller frees it),
+// for looking at what a file holds: no test seam stops it. 0 read, 1 the
+// file is missing, 2 it is there but cannot be read.
+int dos_peek_file(const char* path, uint8_t** bytes, size_t* length);
 // Length of a file by name; -1 when it cannot be opened.
 long dos_file_length(const char* path);
 int dos_file_exists(const char* path);
@@ -271,34 +278,38 @@ void dos_release_replace(DosReplacement* r);
 // All of it for one file: prepare, finish, release.
 int dos_replace_file(const char* path, const char* temp_name, const void* bytes, size_t length);
 
-// Failure injection for tests: the n-th next operation of the kind fails
-// (n = 1 the very next one). dos_clear_failures drops all pending ones.
-// DOS_FAIL_CREATE also stands for creating a temporary file, DOS_FAIL_WRITE
-// for a write that fails with no space left, DOS_FAIL_SHORT_WRITE for one
-// that writes only part of its bytes, DOS_FAIL_OPEN_READ for reading a file's
-// old contents; DOS_FAIL_CHOWN for giving the temporary file the old owner
-// (checked on every replacement of an existing file, so that the way in
-// place can be forced), DOS_FAIL_OPEN_UPDATE for opening the file to rewrite
-// it, DOS_FAIL_TRUNCATE for cutting it, DOS_FAIL_READ_BACK for reading back
-// what was written, DOS_FAIL_DIR_SYNC for syncing the directory.
-enum DosFailOp {
-    DOS_FAIL_OPEN_READ, DOS_FAIL_CREATE, DOS_FAIL_WRITE, DOS_FAIL_SYNC,
-    DOS_FAIL_CLOSE, DOS_FAIL_RENAME, DOS_FAIL_REMOVE, DOS_FAIL_SHORT_WRITE,
-    DOS_FAIL_CHOWN, DOS_FAIL_OPEN_UPDATE, DOS_FAIL_TRUNCATE, DOS_FAIL_READ_BACK,
-    DOS_FAIL_DIR_SYNC, DOS_FAIL_MAKE_DIR, DOS_FAIL_REMOVE_DIR, DOS_FAIL_RENAME_DIR,
-    DOS_FAIL_LIST_DIR, DOS_FAIL_COUNT
+// Why the last file operation that failed did fail, from its error number:
+// the disk or the user's quota is full; the user may not do it; the file
+// system is mounted read-only; any other error of the disk or the system.
+// Only failures set it; dos_clear_cause forgets it.
+enum {
+    DOS_CAUSE_NONE = 0, DOS_CAUSE_DISK_FULL = 1, DOS_CAUSE_NO_PERMISSION = 2,
+    DOS_CAUSE_READ_ONLY_FS = 3, DOS_CAUSE_IO = 4
 };
-void dos_inject_failure(DosFailOp op, int n);
-void dos_clear_failures(void);
-// For sweeping every step of an operation: each point where a failure of
-// any kind above can be injected is a step, counted from the last call of
-// either function here or dos_clear_failures. The steps given (1 the very
-// next one; up to four) fail, whatever their kind. The steps passed so far,
-// and the kind of step s (DOS_FAIL_COUNT beyond the ones told).
-enum { DOS_MAX_STEPS_TOLD = 256 };
-void dos_inject_failure_steps(const int* steps, int count);
-int dos_failure_steps_passed(void);
-DosFailOp dos_failure_step_op(int step);
+int dos_last_cause(void);
+void dos_clear_cause(void);
+
+// An exclusive advisory lock, held until dos_unlock, on a directory (the
+// directory itself: nothing is made in it, and a user who may only read it
+// takes the same lock as its owner) or on a file of ours (made when it is
+// missing). Waits up to wait_ms milliseconds for another holder (another
+// process, or another lock of this one) to let go. 0 taken (*lock set), 1
+// another holder keeps it, 2 it cannot be had at all.
+struct DosLock;
+int dos_lock(const char* path, int wait_ms, DosLock** lock);
+void dos_unlock(DosLock* lock);
+
+// 1 when the running user may make and remove files in the directory.
+int dos_dir_writable(const char* path);
+// The current directory as an absolute host path, in code page 437; 0 ok.
+int dos_current_dir(char* out, size_t size);
+// The player's own place for what the program keeps of its own, as an
+// absolute path (code page 437): $XDG_STATE_HOME/korvaden, else
+// $HOME/.local/state/korvaden (on Windows %LOCALAPPDATA%\korvaden). It is
+// not made here. 0 ok, 1 none known.
+int dos_state_place(char* out, size_t size);
+// Makes a directory and every missing one above it; 0 it is there.
+int dos_make_dirs(const char* path);
 
 // ---------------------------------------------------------------------------
 // Date, time, process

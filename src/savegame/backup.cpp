@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
 #include "savegame/gamefile.h"
+#include "savegame/guard.h"
 
 const char backup_root[] = "KORBAK";
 
@@ -26,6 +27,9 @@ enum {
 const char* const game_file_names[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
 const char temp_folder_ending[] = ".NEW";
 const char temp_file_name[] = "BACKUP.$$$";
+// In each backup: the order it was made in, a decimal number (a backup of
+// an older version has none, and counts as made before every other).
+const char sequence_file_name[] = "BACKUP.SEQ";
 
 char run_dirs[RUN_DIRS_MAX][DIR_NAME_SIZE];
 int16_t run_dir_count;
@@ -127,16 +131,39 @@ bool join_path(char* out, const char* folder, const char* name) {
     return join_texts(out, folder, "\\", name);
 }
 
+// Every entry of a folder, however many (malloc'd; the caller frees it):
+// the count, or -1 when it cannot be read.
+int read_folder(const char* folder, DosDirEntry** entries) {
+    *entries = nullptr;
+    int room = 64;
+    for (;;) {
+        DosDirEntry* list = (DosDirEntry*)malloc(sizeof(DosDirEntry) * (size_t)room);
+        if (!list) return -1;
+        int found = dos_list_dir(folder, list, room);
+        if (found < 0) {
+            free(list);
+            return -1;
+        }
+        if (found <= room) {
+            *entries = list;
+            return found;
+        }
+        free(list);
+        room = found + 16;
+    }
+}
+
 // Removes a folder of files: its files, then the folder. A failure is not
 // reported; what stays is looked at again by the next backup.
 void remove_folder(const char* folder) {
-    static DosDirEntry entries[BACKUPS_LISTED];
-    int found = dos_list_dir(folder, entries, BACKUPS_LISTED);
-    for (int i = 0; i < found && i < BACKUPS_LISTED; i++) {
+    DosDirEntry* entries;
+    int found = read_folder(folder, &entries);
+    for (int i = 0; i < found; i++) {
         if (entries[i].is_dir) continue;
         char path[BACKUP_PATH_SIZE];
         if (join_path(path, folder, entries[i].name)) dos_remove(path);
     }
+    free(entries);
     dos_remove_dir(folder);
 }
 
@@ -189,52 +216,99 @@ int16_t copy_into_folder(const char* from, const char* folder, const char* name)
     return ok ? 0 : 1;
 }
 
-// Removes folders left by a backup that was cut short, and the backups
-// beyond the newest BACKUPS_KEPT. The backup spared (null or a name) stays
-// and counts among those kept wherever its name sorts: the one just made is
-// never the one to go, also when the clock was set back.
-void tidy_folder(const char* slot_folder, bool prune, const char* spared) {
-    static DosDirEntry entries[BACKUPS_LISTED];
-    static char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
-    int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
-    int count = 0;
-    for (int i = 0; i < found && i < BACKUPS_LISTED; i++) {
+// The order a backup was made in: the number in its BACKUP.SEQ, 0 when it
+// has none (a backup of an older version).
+long read_sequence(const char* folder) {
+    char path[BACKUP_PATH_SIZE];
+    if (!join_path(path, folder, sequence_file_name)) return 0;
+    uint8_t* bytes;
+    size_t length;
+    if (dos_peek_file(path, &bytes, &length) != 0) return 0;
+    long n = 0;
+    for (size_t i = 0; i < length && i < 12 && bytes[i] >= '0' && bytes[i] <= '9'; i++) n = n * 10 + (bytes[i] - '0');
+    free(bytes);
+    return n;
+}
+
+// A backup as found in a slot folder.
+struct Found {
+    char name[BACKUP_NAME_SIZE];
+    char folder[BACKUP_PATH_SIZE];  // its whole path
+    long sequence;
+};
+
+// Newer first: the later made, and among backups of an older version
+// (sequence 0), the later time and within one second the higher suffix.
+int compare_found(const void* a, const void* b) {
+    const Found* x = (const Found*)a;
+    const Found* y = (const Found*)b;
+    if (x->sequence != y->sequence) return x->sequence < y->sequence ? 1 : -1;
+    return compare_newest_first(x->name, y->name);
+}
+
+// The backups in slot_folder appended to *list (grown with realloc), and
+// the folders left by a backup cut short removed when tidy. The count
+// added, or -1 when the folder cannot be read.
+int gather_backups(const char* slot_folder, Found** list, int* count, bool tidy) {
+    if (!dos_dir_exists(slot_folder)) return 0;
+    DosDirEntry* entries;
+    int found = read_folder(slot_folder, &entries);
+    if (found < 0) return -1;
+    int added = 0;
+    for (int i = 0; i < found; i++) {
         if (!entries[i].is_dir) continue;
         const char* name = entries[i].name;
         size_t length = strlen(name);
         size_t ending = sizeof temp_folder_ending - 1;
         char path[BACKUP_PATH_SIZE];
+        if (!join_path(path, slot_folder, name)) continue;
         if (length > ending && strcmp(name + length - ending, temp_folder_ending) == 0) {
-            if (join_path(path, slot_folder, name)) remove_folder(path);
-        } else if (backup_rank(name) > 0) {
-            copy_backup_name(names[count++], name);
+            if (tidy) remove_folder(path);
+            continue;
         }
+        if (backup_rank(name) == 0) continue;
+        Found* grown = (Found*)realloc(*list, sizeof(Found) * (size_t)(*count + 1));
+        if (!grown) break;
+        *list = grown;
+        Found& f = (*list)[(*count)++];
+        copy_backup_name(f.name, name);
+        memcpy(f.folder, path, strlen(path) + 1);
+        f.sequence = read_sequence(path);
+        added++;
     }
-    if (!prune) return;
-    auto is_spared = [spared](const char* name) { return spared && strcmp(spared, name) == 0; };
+    free(entries);
+    return added;
+}
+
+// Removes the backups beyond the BACKUPS_KEPT made last. The backup spared
+// (null or a folder) stays and counts among those kept wherever it sorts.
+void prune_folder(const char* slot_folder, const char* spared) {
+    Found* list = nullptr;
+    int count = 0;
+    gather_backups(slot_folder, &list, &count, true);
+    if (count > 1) qsort(list, (size_t)count, sizeof(Found), compare_found);
+    auto is_spared = [spared](const Found& f) { return spared && strcmp(spared, f.folder) == 0; };
     int kept = 0;
     for (int i = 0; i < count; i++)
-        if (is_spared(names[i])) kept++;
-    qsort(names, (size_t)count, sizeof names[0], compare_newest_first);
+        if (is_spared(list[i])) kept++;
     for (int i = 0; i < count; i++) {
-        if (is_spared(names[i])) continue;
+        if (is_spared(list[i])) continue;
         if (kept < BACKUPS_KEPT) {
             kept++;
             continue;
         }
-        char path[BACKUP_PATH_SIZE];
-        if (join_path(path, slot_folder, names[i])) remove_backup(path);
+        remove_backup(list[i].folder);
     }
+    free(list);
 }
 
 // The highest place among the backups of the second stamp in the folder
-// (0 when it has none): a new one goes behind it, not into a gap the
-// pruning left, where it would sort as the oldest.
+// (0 when it has none): a new one goes behind it.
 int highest_rank(const char* slot_folder, const char* stamp) {
-    static DosDirEntry entries[BACKUPS_LISTED];
-    int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
+    DosDirEntry* entries;
+    int found = read_folder(slot_folder, &entries);
     int highest = 0;
-    for (int i = 0; i < found && i < BACKUPS_LISTED; i++) {
+    for (int i = 0; i < found; i++) {
         const char* name = entries[i].name;
         size_t length = strlen(name);
         size_t ending = sizeof temp_folder_ending - 1;
@@ -246,18 +320,77 @@ int highest_rank(const char* slot_folder, const char* stamp) {
         int rank = backup_rank(bare);
         if (rank > highest && strncmp(bare, stamp, STAMP_LENGTH) == 0) highest = rank;
     }
+    free(entries);
     return highest;
 }
 
-// Makes a backup of dir now; see back_up_game. Its name into made_name
-// (BACKUP_NAME_SIZE bytes; may be null). Without prune the oldest backups
-// stay: a restore prunes only once it has put its backup back.
-int16_t make_backup(const char* dir, char* made_path, char* made_name, bool prune) {
+// The slot folders of dir's backups in both places: in KORBAK of the game
+// directory, and in the player's own place. false for one that cannot be
+// formed.
+bool form_slot_folder(char* out, const char* dir, bool own) {
     char name[DIR_NAME_SIZE];
-    char slot_folder[BACKUP_PATH_SIZE];
-    if (form_dir_name(name, dir) != 0 || form_backup_folder(slot_folder, dir) != 0) return 1;
-    if (made_path) made_path[0] = 0;
-    if (made_name) made_name[0] = 0;
+    if (form_dir_name(name, dir) != 0) return false;
+    if (!own) return join_path(out, backup_root, name);
+    char place[BACKUP_PATH_SIZE];
+    if (form_own_place(place, sizeof place) != 0) return false;
+    return join_path(out, place, name);
+}
+
+// The highest sequence among dir's backups in both places.
+long highest_sequence(const char* dir) {
+    long highest = 0;
+    for (int own = 0; own <= 1; own++) {
+        char slot_folder[BACKUP_PATH_SIZE];
+        if (!form_slot_folder(slot_folder, dir, own == 1)) continue;
+        Found* list = nullptr;
+        int count = 0;
+        gather_backups(slot_folder, &list, &count, false);
+        for (int i = 0; i < count; i++)
+            if (list[i].sequence > highest) highest = list[i].sequence;
+        free(list);
+    }
+    return highest;
+}
+
+// The slot folder new backups of dir go to, made when missing: in KORBAK of
+// the game directory where it can be, otherwise in the player's own place.
+// 0, or 1 when neither can be had.
+int16_t writable_slot_folder(const char* dir, char* out) {
+    char folder[BACKUP_PATH_SIZE];
+    if (form_slot_folder(folder, dir, false) && make_folder(backup_root) == 0 && make_folder(folder) == 0 &&
+        dos_dir_writable(folder)) {
+        memcpy(out, folder, strlen(folder) + 1);
+        return 0;
+    }
+    if (form_slot_folder(folder, dir, true) && dos_make_dirs(folder) == 0 && dos_dir_writable(folder)) {
+        memcpy(out, folder, strlen(folder) + 1);
+        return 0;
+    }
+    return 1;
+}
+
+// Writes the sequence file into a backup being built. 0 ok.
+int16_t write_sequence(const char* folder, long sequence) {
+    char temp[BACKUP_PATH_SIZE], final_path[BACKUP_PATH_SIZE];
+    if (!join_path(temp, folder, temp_file_name) || !join_path(final_path, folder, sequence_file_name)) return 1;
+    char text[24];
+    int length = snprintf(text, sizeof text, "%ld\r\n", sequence);
+    DosFile* out = dos_open(temp, "wb");
+    if (!out) return 1;
+    bool ok = dos_write(text, (size_t)length, out) == (size_t)length && dos_sync(out) == 0;
+    if (dos_close(out) != 0) ok = false;
+    if (ok && dos_rename(temp, final_path) != 0) ok = false;
+    if (!ok) dos_remove(temp);
+    return ok ? 0 : 1;
+}
+
+// Makes a backup of dir now, under the lock the caller holds; its folder
+// into made_path (BACKUP_PATH_SIZE bytes; "" when dir holds no game file).
+// Nothing is pruned here. 0 made, 1 not (nothing is left of the attempt).
+int16_t make_backup(const char* dir, char* made_path) {
+    char name[DIR_NAME_SIZE];
+    if (form_dir_name(name, dir) != 0) return 1;
+    made_path[0] = 0;
     // A directory without any game file has nothing to lose: an empty
     // backup would only be listed, and putting it back would change nothing.
     bool any = false;
@@ -270,8 +403,13 @@ int16_t make_backup(const char* dir, char* made_path, char* made_name, bool prun
         remember_made(name);
         return 0;
     }
-    if (make_folder(backup_root) != 0 || make_folder(slot_folder) != 0) return 1;
-    tidy_folder(slot_folder, false, nullptr);
+    char slot_folder[BACKUP_PATH_SIZE];
+    if (writable_slot_folder(dir, slot_folder) != 0) return 1;
+    Found* ignored = nullptr;
+    int ignored_count = 0;
+    gather_backups(slot_folder, &ignored, &ignored_count, true);  // takes folders cut short away
+    free(ignored);
+    long sequence = highest_sequence(dir) + 1;
 
     // The backup's name: the time, and a suffix when that second has one.
     char stamp[BACKUP_NAME_SIZE], backup_name[BACKUP_NAME_SIZE];
@@ -301,28 +439,72 @@ int16_t make_backup(const char* dir, char* made_path, char* made_name, bool prun
             break;
         }
     }
+    if (ok && write_sequence(temp_folder, sequence) != 0) ok = false;
+    // The folder's own entries reach the disk before it takes its name.
+    if (ok && dos_sync_dir_of(final_folder) != 0) ok = false;
     if (!ok || dos_rename_dir(temp_folder, final_folder) != 0) {
         remove_folder(temp_folder);
         return 1;
     }
     remember_made(name);
-    if (made_path) memcpy(made_path, final_folder, strlen(final_folder) + 1);
-    if (made_name) memcpy(made_name, backup_name, strlen(backup_name) + 1);
-    // Only now that the new one is complete do the oldest go.
-    if (prune) tidy_folder(slot_folder, true, backup_name);
+    memcpy(made_path, final_folder, strlen(final_folder) + 1);
     return 0;
+}
+
+// The backup made for the save going on in this run (its folder), taken
+// away again when the save changed nothing.
+char save_backup[BACKUP_PATH_SIZE];
+char save_backup_dir[DIR_NAME_SIZE];
+
+void forget_made(const char* name) {
+    for (int16_t i = 0; i < run_dir_count; i++) {
+        if (strcmp(run_dirs[i], name) == 0) {
+            memmove(run_dirs[i], run_dirs[i + 1], sizeof run_dirs[0] * (size_t)(run_dir_count - i - 1));
+            run_dir_count--;
+            return;
+        }
+    }
+}
+
+// The slot folder that holds a backup's folder: the path up to its last
+// separator.
+void slot_folder_of(char* out, const char* folder) {
+    memcpy(out, folder, strlen(folder) + 1);
+    char* end = out;
+    for (char* p = out; *p; p++)
+        if (*p == '\\' || *p == '/') end = p;
+    *end = 0;
 }
 
 }  // namespace
 
+void tidy_backups(const char* dir) {
+    for (int own = 0; own <= 1; own++) {
+        char slot_folder[BACKUP_PATH_SIZE];
+        if (!form_slot_folder(slot_folder, dir, own == 1)) continue;
+        Found* list = nullptr;
+        int count = 0;
+        gather_backups(slot_folder, &list, &count, true);
+        free(list);
+    }
+}
+
 int16_t form_backup_folder(char* out, const char* dir) {
-    char name[DIR_NAME_SIZE];
-    if (form_dir_name(name, dir) != 0) return 1;
-    return join_path(out, backup_root, name) ? 0 : 1;
+    return form_slot_folder(out, dir, false) ? 0 : 1;
 }
 
 int16_t back_up_game(const char* dir, char* made_path) {
-    return make_backup(dir, made_path, nullptr, true);
+    char made[BACKUP_PATH_SIZE];
+    if (lock_game_dir() != 0) return 1;
+    int16_t result = make_backup(dir, made);
+    if (result == 0 && made[0]) {
+        char slot_folder[BACKUP_PATH_SIZE];
+        slot_folder_of(slot_folder, made);
+        prune_folder(slot_folder, made);
+    }
+    unlock_game_dir();
+    if (made_path) memcpy(made_path, made, strlen(made) + 1);
+    return result;
 }
 
 int16_t back_up_game_once(const char* dir) {
@@ -330,6 +512,71 @@ int16_t back_up_game_once(const char* dir) {
     if (form_dir_name(name, dir) != 0) return all_made ? 0 : 1;
     if (made_in_this_run(name)) return 0;
     return back_up_game(dir, nullptr);
+}
+
+int16_t begin_save(const char* dir, const char* const* names, int count) {
+    save_backup[0] = 0;
+    save_backup_dir[0] = 0;
+    int16_t locked = lock_game_dir();
+    if (locked != 0) return locked == 1 ? SAVE_LOCKED : SAVE_NOT_CREATED;
+    // Each file still holds what the editor read; where one does not, the
+    // player says whether to save over it, with the lock let go meanwhile.
+    bool force = false;
+    for (int i = 0; i < count; i++) {
+        char path[GAME_PATH_SIZE];
+        form_game_path(path, dir, names[i]);
+        if (!changed_since_read(path)) continue;
+        unlock_game_dir();
+        if (!ask_save_over_changed(path)) return SAVE_DECLINED;
+        locked = lock_game_dir();
+        if (locked != 0) return locked == 1 ? SAVE_LOCKED : SAVE_NOT_CREATED;
+        force = true;
+        break;
+    }
+    char name[DIR_NAME_SIZE];
+    bool named = form_dir_name(name, dir) == 0;
+    if (!named && !all_made) {
+        unlock_game_dir();
+        return SAVE_NO_BACKUP;
+    }
+    // The game as it is now goes into a backup first: once a run, and again
+    // whenever the player saves over what another program wrote.
+    if (named && (force || !made_in_this_run(name))) {
+        if (make_backup(dir, save_backup) != 0) {
+            unlock_game_dir();
+            return SAVE_NO_BACKUP;
+        }
+        memcpy(save_backup_dir, name, strlen(name) + 1);
+    }
+    return SAVE_OK;
+}
+
+void end_save(const char* dir, const char* const* names, int count, bool changed) {
+    if (save_backup[0]) {
+        char slot_folder[BACKUP_PATH_SIZE];
+        slot_folder_of(slot_folder, save_backup);
+        if (changed) {
+            // The save that made it is done: only now do the oldest go.
+            prune_folder(slot_folder, save_backup);
+        } else {
+            // Nothing changed: the game is as this backup holds it, and a
+            // failed save is no reason to push an older one out.
+            remove_backup(save_backup);
+            forget_made(save_backup_dir);
+        }
+    }
+    save_backup[0] = 0;
+    // After a write, what is on disk now is what the editor holds; after a
+    // save that changed nothing, what it read still is.
+    for (int i = 0; i < count && changed; i++) {
+        char path[GAME_PATH_SIZE];
+        form_game_path(path, dir, names[i]);
+        uint8_t* bytes;
+        size_t length;
+        if (dos_peek_file(path, &bytes, &length) == 0) remember_read(path, bytes, length);
+        free(bytes);
+    }
+    unlock_game_dir();
 }
 
 void format_backup_failure(char* text, size_t size, const char* dir) {
@@ -343,22 +590,54 @@ void show_backup_failure(const char* dir) {
     show_game_file_message(text);
 }
 
-int16_t list_backups(const char* dir, char (*names)[BACKUP_NAME_SIZE], int16_t max) {
-    char slot_folder[BACKUP_PATH_SIZE];
-    if (form_backup_folder(slot_folder, dir) != 0) return -1;
-    if (!dos_dir_exists(slot_folder)) return 0;
-    static DosDirEntry entries[BACKUPS_LISTED];
-    static char found_names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
-    int found = dos_list_dir(slot_folder, entries, BACKUPS_LISTED);
-    if (found < 0) return -1;
+int16_t list_backup_folders(const char* dir, BackupEntry** entries) {
+    *entries = nullptr;
+    Found* list = nullptr;
     int count = 0;
-    for (int i = 0; i < found && i < BACKUPS_LISTED; i++)
-        if (entries[i].is_dir && backup_rank(entries[i].name) > 0)
-            copy_backup_name(found_names[count++], entries[i].name);
-    qsort(found_names, (size_t)count, sizeof found_names[0], compare_newest_first);
+    bool read_any = false;
+    for (int own = 0; own <= 1; own++) {
+        char slot_folder[BACKUP_PATH_SIZE];
+        if (!form_slot_folder(slot_folder, dir, own == 1)) continue;
+        if (gather_backups(slot_folder, &list, &count, false) >= 0) read_any = true;
+    }
+    if (!read_any) {
+        free(list);
+        return -1;
+    }
+    if (count > 1) qsort(list, (size_t)count, sizeof(Found), compare_found);
+    if (count > 0) {
+        *entries = (BackupEntry*)malloc(sizeof(BackupEntry) * (size_t)count);
+        if (!*entries) count = 0;
+    }
+    for (int i = 0; i < count; i++) {
+        memcpy((*entries)[i].name, list[i].name, BACKUP_NAME_SIZE);
+        memcpy((*entries)[i].folder, list[i].folder, BACKUP_PATH_SIZE);
+    }
+    free(list);
+    return (int16_t)(count > 32767 ? 32767 : count);
+}
+
+int16_t list_backups(const char* dir, char (*names)[BACKUP_NAME_SIZE], int16_t max) {
+    BackupEntry* entries;
+    int16_t count = list_backup_folders(dir, &entries);
+    if (count < 0) return -1;
     if (count > max) count = max;
-    for (int i = 0; i < count; i++) memcpy(names[i], found_names[i], BACKUP_NAME_SIZE);
-    return (int16_t)count;
+    for (int i = 0; i < count; i++) memcpy(names[i], entries[i].name, BACKUP_NAME_SIZE);
+    free(entries);
+    return count;
+}
+
+void remember_game_files(const char* dir) {
+    for (const char* file : game_file_names) {
+        char path[GAME_PATH_SIZE];
+        form_game_path(path, dir, file);
+        uint8_t* bytes;
+        size_t length;
+        int read = dos_peek_file(path, &bytes, &length);
+        if (read == 1) remember_missing(path);
+        else remember_read(path, bytes, read == 0 ? length : 0);
+        free(bytes);
+    }
 }
 
 namespace {
@@ -375,6 +654,7 @@ struct HeldFile {
 // so kept out of the stack.
 HeldFile held[RESTORED_MAX];
 DosReplacement replacing[RESTORED_MAX];
+char temp_names[RESTORED_MAX][16];
 
 void release_held(int count) {
     for (int i = 0; i < count; i++) {
@@ -431,23 +711,28 @@ bool replaced(int result) {
 }
 
 // Puts the held files in place of dir's: every new file is made before any
-// takes its old one's place, and when one cannot, those already replaced
-// get their old contents back. RESTORE_DONE, RESTORE_NOT_WRITTEN (the path
-// that failed in where) or RESTORE_HALF_DONE.
+// takes its old one's place, the journal names them all before the first
+// does, and when one cannot, those already replaced get their old contents
+// back. RESTORE_DONE, RESTORE_NOT_WRITTEN (the path that failed in where)
+// or RESTORE_HALF_DONE.
 int16_t replace_game_files(const char* dir, int count, char* where) {
     char paths[RESTORED_MAX][GAME_PATH_SIZE];
     for (int i = 0; i < count; i++) form_game_path(paths[i], dir, held[i].name);
     int prepared = 0;
     for (; prepared < count; prepared++) {
-        char temp_name[16];
-        form_temp_name(temp_name, held[prepared].name);
-        if (dos_prepare_replace(&replacing[prepared], paths[prepared], temp_name, held[prepared].bytes,
+        form_temp_name(temp_names[prepared], held[prepared].name);
+        if (dos_prepare_replace(&replacing[prepared], paths[prepared], temp_names[prepared], held[prepared].bytes,
                                 held[prepared].length) != DOS_REPLACE_OK)
             break;
     }
     int16_t result = RESTORE_DONE;
+    JournalFile journal[RESTORED_MAX];
+    for (int i = 0; i < prepared; i++) journal[i] = JournalFile{held[i].name, temp_names[i], &replacing[i]};
     if (prepared < count) {
         memcpy(where, paths[prepared], strlen(paths[prepared]) + 1);
+        result = RESTORE_NOT_WRITTEN;
+    } else if (write_journal(dir, journal, count) != 0) {
+        memcpy(where, paths[0], strlen(paths[0]) + 1);
         result = RESTORE_NOT_WRITTEN;
     } else {
         int done = 0;
@@ -458,47 +743,90 @@ int16_t replace_game_files(const char* dir, int count, char* where) {
             for (int i = done - 1; i >= 0; i--)
                 if (!replaced(dos_undo_replace(&replacing[i]))) result = RESTORE_HALF_DONE;
         }
+        // A restore half done keeps its journal: the next start puts the
+        // files back as they were.
+        if (result != RESTORE_HALF_DONE) remove_journal(dir);
     }
     for (int i = 0; i < prepared; i++) dos_release_replace(&replacing[i]);
     return result;
 }
 
+// The backup's folder: a folder path as listed, or a backup's name looked
+// up in KORBAK and then in the player's own place.
+bool find_backup_folder(const char* dir, const char* name, char* folder) {
+    if (strchr(name, '\\') || strchr(name, '/')) return join_texts(folder, name, nullptr, "");
+    for (int own = 0; own <= 1; own++) {
+        char slot_folder[BACKUP_PATH_SIZE];
+        if (!form_slot_folder(slot_folder, dir, own == 1) || !join_path(folder, slot_folder, name)) continue;
+        if (dos_dir_exists(folder)) return true;
+    }
+    return form_slot_folder(folder, dir, false) && join_path(folder, folder, name);
+}
+
 }  // namespace
 
 int16_t restore_backup(const char* dir, const char* name, char* where) {
+    return restore_backup_checked(dir, name, where, 1);
+}
+
+int16_t restore_backup_checked(const char* dir, const char* name, char* where, int16_t over_changed) {
     where[0] = 0;
-    char slot_folder[BACKUP_PATH_SIZE], folder[BACKUP_PATH_SIZE];
-    if (form_backup_folder(slot_folder, dir) != 0 || !join_path(folder, slot_folder, name)) return RESTORE_UNREADABLE;
+    char folder[BACKUP_PATH_SIZE];
+    if (!find_backup_folder(dir, name, folder)) return RESTORE_UNREADABLE;
+    int16_t locked = lock_game_dir();
+    if (locked != 0) return locked == 1 ? RESTORE_LOCKED : RESTORE_NO_BACKUP;
     int count = 0;
+    int16_t result = RESTORE_DONE;
+    char made[BACKUP_PATH_SIZE] = "";
     if (read_backup_files(folder, &count, where) != 0) {
-        release_held(count);
-        return RESTORE_UNREADABLE;
-    }
-    // A folder without game files is no backup to put back.
-    if (count == 0) {
+        result = RESTORE_UNREADABLE;
+    } else if (count == 0) {
+        // A folder without game files is no backup to put back.
         memcpy(where, folder, strlen(folder) + 1);
-        return RESTORE_UNREADABLE;
+        result = RESTORE_UNREADABLE;
+    } else {
+        bool changed = false;
+        for (const char* file : game_file_names) {
+            char path[GAME_PATH_SIZE];
+            form_game_path(path, dir, file);
+            if (changed_since_read(path)) changed = true;
+        }
+        if (changed && !over_changed) {
+            result = RESTORE_CHANGED;
+        } else if (!dos_dir_exists(dir) && dos_make_dir(dir) != 0) {
+            // The save directory was deleted: it is made again.
+            char path[GAME_PATH_SIZE];
+            form_game_path(path, dir, held[0].name);
+            memcpy(where, path, strlen(path) + 1);
+            result = RESTORE_NOT_WRITTEN;
+        } else if (make_backup(dir, made) != 0) {
+            char slot_folder[BACKUP_PATH_SIZE];
+            if (!form_slot_folder(slot_folder, dir, false)) slot_folder[0] = 0;
+            memcpy(where, slot_folder, strlen(slot_folder) + 1);
+            result = RESTORE_NO_BACKUP;
+        } else {
+            result = replace_game_files(dir, count, where);
+            // A restore that put nothing back leaves the game as the backup
+            // just made holds it: that copy goes again, so that failed tries
+            // do not push the player's older backups out. After a success
+            // the oldest go, as after any backup; after a half-done one
+            // nothing is removed.
+            if (result == RESTORE_NOT_WRITTEN) {
+                if (made[0]) remove_backup(made);
+            } else if (result == RESTORE_DONE && made[0]) {
+                char slot_folder[BACKUP_PATH_SIZE];
+                slot_folder_of(slot_folder, made);
+                prune_folder(slot_folder, made);
+            }
+            // Where the state before is: told after a success, and after a
+            // failure that could not put everything back.
+            if (result != RESTORE_NOT_WRITTEN && (made[0] || result == RESTORE_DONE))
+                memcpy(where, made, strlen(made) + 1);
+            if (result == RESTORE_DONE) remember_game_files(dir);
+        }
     }
-    char made[BACKUP_PATH_SIZE], made_name[BACKUP_NAME_SIZE];
-    if (make_backup(dir, made, made_name, false) != 0) {
-        release_held(count);
-        memcpy(where, slot_folder, strlen(slot_folder) + 1);
-        return RESTORE_NO_BACKUP;
-    }
-    int16_t result = replace_game_files(dir, count, where);
-    // A restore that put nothing back leaves the game as the backup just
-    // made holds it: that copy goes again, so that failed tries do not push
-    // the player's older backups out. After a success the oldest go, as
-    // after any backup; after a half-done one nothing is removed.
-    if (result == RESTORE_NOT_WRITTEN) {
-        if (made[0]) remove_backup(made);
-    } else if (result == RESTORE_DONE && made_name[0]) {
-        tidy_folder(slot_folder, true, made_name);
-    }
-    // Where the state before is: told after a success, and after a failure
-    // that could not put everything back.
-    if (result != RESTORE_NOT_WRITTEN && (made[0] || result == RESTORE_DONE)) memcpy(where, made, strlen(made) + 1);
     release_held(count);
+    unlock_game_dir();
     return result;
 }
 

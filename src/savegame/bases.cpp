@@ -64,8 +64,7 @@ void set_base_word(int16_t base, int16_t offset, int16_t value) {
 }
 
 int16_t save_bases(const char* dir) {
-    if (back_up_game_once(dir) != 0) return SAVE_NO_BACKUP;
-    return save_game_file(dir, "BASE.DAT", "BASE.$$$", base_buffer, base_length);
+    return save_guarded(dir, "BASE.DAT", "BASE.$$$", base_buffer, base_length);
 }
 
 namespace {
@@ -76,14 +75,22 @@ const char* const pair_temp_names[2] = {"BASE.$$$", "CRAFT.$$$"};
 }  // namespace
 
 int16_t save_bases_and_crafts(const char* dir, PairSave* report) {
-    if (back_up_game_once(dir) != 0) {
+    dos_clear_cause();
+    int16_t begun = begin_save(dir, pair_names, 2);
+    if (begun != SAVE_OK) {
         // Told once, as of the first file.
-        if (report) *report = PairSave{SAVE_NO_BACKUP, 0, {SAVED_FILE_OLD, SAVED_FILE_OLD}, {"", ""}};
-        return SAVE_NO_BACKUP;
+        last_save_cause = begun == SAVE_NO_BACKUP ? (int16_t)dos_last_cause() : (int16_t)DOS_CAUSE_NONE;
+        if (report) *report = PairSave{begun, 0, {SAVED_FILE_OLD, SAVED_FILE_OLD}, {"", ""}};
+        return begun;
     }
     const uint8_t* const bytes[2] = {base_buffer, craft_buffer};
     const int32_t lengths[2] = {base_length, craft_length};
-    return save_game_file_pair(dir, pair_names, pair_temp_names, bytes, lengths, report);
+    PairSave own;
+    PairSave& r = report ? *report : own;
+    int16_t result = save_game_file_pair(dir, pair_names, pair_temp_names, bytes, lengths, &r);
+    last_save_cause = result == SAVE_OK ? (int16_t)DOS_CAUSE_NONE : (int16_t)dos_last_cause();
+    end_save(dir, pair_names, 2, r.state[0] != SAVED_FILE_OLD || r.state[1] != SAVED_FILE_OLD);
+    return result;
 }
 
 int16_t save_bases_and_crafts(const char* dir) {

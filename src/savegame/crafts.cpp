@@ -27,8 +27,7 @@ void set_craft_byte(int16_t offset, int16_t craft, int16_t value) {
 }
 
 int16_t save_crafts(const char* dir) {
-    if (back_up_game_once(dir) != 0) return SAVE_NO_BACKUP;
-    return save_game_file(dir, "CRAFT.DAT", "CRAFT.$$$", craft_buffer, craft_length);
+    return save_guarded(dir, "CRAFT.DAT", "CRAFT.$$$", craft_buffer, craft_length);
 }
 
 void apply_craft_option(void) {

@@ -48,7 +48,9 @@ enum {
     SAVE_DAMAGED = DOS_REPLACE_DAMAGED,              // neither the new nor the old bytes could be written
     SAVE_NOT_READ = DOS_REPLACE_NOT_READ,            // the old file cannot be read; nothing changed
     SAVE_PAIR_SPLIT = 9,  // of a pair, one file is new and the other not: see the PairSave
-    SAVE_NO_BACKUP = 10   // no backup could be made (savegame/backup.h); nothing changed, nothing shown
+    SAVE_NO_BACKUP = 10,  // no backup could be made (savegame/backup.h); nothing changed, nothing shown
+    SAVE_DECLINED = 11,   // another program changed the file and the player chose not to save over it
+    SAVE_LOCKED = 12      // another copy of the program is saving into the game directory; nothing changed
 };
 
 // The four buffers of fixed size, allocated at start-up by
@@ -86,6 +88,14 @@ inline void set_field_word(uint8_t* p, int16_t value) {
 // kept in last_game_file_message.
 void show_game_file_message(const char* text);
 extern char last_game_file_message[256];
+// The same with the cause of the failure (DOS_CAUSE_..., platform.h) as the
+// box's title, or a line after the text on the console.
+void show_game_file_message_caused(const char* text, int16_t cause);
+// The cause of the failure of the last save (DOS_CAUSE_NONE after one that
+// did not fail for the disk's or the system's reason).
+extern int16_t last_save_cause;
+// The text of a cause (messages 484 to 487), or null for DOS_CAUSE_NONE.
+const char* cause_text(int16_t cause);
 
 // Message 147 with the path and the length.
 void show_file_too_long(const char* path, long length);
@@ -103,6 +113,12 @@ int16_t load_game_file(const char* path, uint8_t* buffer, int32_t size, int32_t*
 // had; see dos_prepare_replace). SAVE_OK or one of the results above.
 int16_t save_game_file(const char* dir, const char* name, const char* temp_name,
                        const uint8_t* bytes, int32_t length);
+// save_game_file with every step of the contract around it: the lock, the
+// check against what was read, the backup, and the cause kept.
+int16_t save_guarded(const char* dir, const char* name, const char* temp_name, const uint8_t* bytes,
+                     int32_t length);
+// 1 when a save with this result changed a file.
+bool save_changed_a_file(int16_t result);
 
 // Two files saved together (BASE.DAT and CRAFT.DAT): both new files are
 // complete before either takes its old one's place, and when the second

@@ -74,6 +74,5 @@ void set_soldier_word(int16_t soldier, int16_t offset, int16_t value) {
 }
 
 int16_t save_soldiers(const char* dir) {
-    if (back_up_game_once(dir) != 0) return SAVE_NO_BACKUP;
-    return save_game_file(dir, "SOLDIER.DAT", "SOLDIER.$$$", soldier_buffer, soldier_length);
+    return save_guarded(dir, "SOLDIER.DAT", "SOLDIER.$$$", soldier_buffer, soldier_length);
 }

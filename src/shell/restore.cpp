@@ -2,6 +2,7 @@
 #include "shell/restore.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -16,7 +17,8 @@ enum {
     MSG_LIST_HEADING = 456, MSG_QUESTION = 457, MSG_NO_BACKUPS = 458, MSG_NOTHING_CHOSEN = 459,
     MSG_NO_SUCH_BACKUP = 460, MSG_DONE = 461, MSG_KEPT_IN = 462, MSG_NO_NUMBER = 463,
     MSG_OUT_OF_RANGE = 464, MSG_CANNOT_BACK_UP = 465, MSG_UNREADABLE = 466, MSG_NOT_REPLACED = 467,
-    MSG_LIST_UNREADABLE = 468, MSG_HALF_DONE = 469
+    MSG_LIST_UNREADABLE = 468, MSG_HALF_DONE = 469, MSG_YES = 33, MSG_CAUSE_FIRST = 484,
+    MSG_CHANGED = 491, MSG_OVER_CHANGED = 492, MSG_LOCKED = 493, MSG_RECREATED = 494
 };
 
 enum { ANSWER_SIZE = 64, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_DELETE = 127 };
@@ -76,12 +78,13 @@ void read_answer(char* answer, bool* too_long) {
     console_write("\n");
 }
 
+int choose_and_restore(const char* dir, const char* number, const BackupEntry* names, int16_t count);
+
 // The backup's game name, from its SAVEINFO.DAT, into GAME_NAME_SIZE bytes.
-void read_backup_game_name(const char* dir, const char* backup, char* name) {
+void read_backup_game_name(const char* folder, char* name) {
     name[0] = 0;
-    char folder[BACKUP_PATH_SIZE], path[BACKUP_PATH_SIZE + 16];
-    if (form_backup_folder(folder, dir) != 0) return;
-    snprintf(path, sizeof path, "%s\\%s\\SAVEINFO.DAT", folder, backup);
+    char path[BACKUP_PATH_SIZE + 16];
+    snprintf(path, sizeof path, "%s\\SAVEINFO.DAT", folder);
     long length = dos_file_length(path);
     if (length < 0 || length > HEADER_BUFFER_SIZE) return;
     read_slot_header_sized(path, name, GAME_NAME_SIZE, -1);
@@ -103,8 +106,22 @@ int run_restore_option(const char* number_word) {
     snprintf(dir, sizeof dir, "GAME_%d\\", slot);
     snprintf(number, sizeof number, "%d", slot);
 
-    static char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
-    int16_t count = list_backups(dir, names, BACKUPS_LISTED);
+    BackupEntry* names = nullptr;
+    int16_t count = list_backup_folders(dir, &names);
+    int code = choose_and_restore(dir, number, names, count);
+    free(names);
+    return code;
+}
+
+namespace {
+
+// The cause of the failure just told, on a line of its own.
+void print_cause(void) {
+    int cause = dos_last_cause();
+    if (cause != DOS_CAUSE_NONE) console_printf("%s\n", message_text((int16_t)(MSG_CAUSE_FIRST + cause - 1)));
+}
+
+int choose_and_restore(const char* dir, const char* number, const BackupEntry* names, int16_t count) {
     if (count < 0) {
         print_message(MSG_LIST_UNREADABLE, number);
         return 1;
@@ -117,10 +134,14 @@ int run_restore_option(const char* number_word) {
     console_write("\n");
     for (int16_t i = 0; i < count; i++) {
         char time[BACKUP_PATH_SIZE], name[GAME_NAME_SIZE];
-        format_backup_time(time, names[i]);
-        read_backup_game_name(dir, names[i], name);
+        format_backup_time(time, names[i].name);
+        read_backup_game_name(names[i].folder, name);
         console_printf("%5d   %-24s %s\n", i + 1, time, name);
     }
+    // What the game's files hold while the player chooses: should another
+    // program save meanwhile, the player is asked again.
+    remember_game_files(dir);
+    bool dir_missing = !dos_dir_exists(dir);
     console_printf("\n%s", message_text(MSG_QUESTION));
     char answer[ANSWER_SIZE];
     bool too_long = false;
@@ -147,21 +168,42 @@ int run_restore_option(const char* number_word) {
         return 1;
     }
 
-    const char* backup = names[chosen - 1];
-    char where[BACKUP_PATH_SIZE];
-    int16_t result = restore_backup(dir, backup, where);
+    const BackupEntry& backup = names[chosen - 1];
+    static char where[BACKUP_PATH_SIZE];
+    dos_clear_cause();
+    int16_t result = restore_backup_checked(dir, backup.folder, where, 0);
+    if (result == RESTORE_CHANGED) {
+        // The game saved while the list was shown: put back over it only
+        // when the player says so (what it holds now is backed up first).
+        print_message(MSG_CHANGED, number);
+        console_printf("%s", message_text(MSG_OVER_CHANGED));
+        char yes_no[ANSWER_SIZE];
+        read_answer(yes_no, &too_long);
+        uint8_t yes = cp437_upper((uint8_t)message_text(MSG_YES)[0]);
+        if (cp437_upper((uint8_t)yes_no[0]) != yes) {
+            print_message(MSG_NOTHING_CHOSEN);
+            return 1;
+        }
+        dos_clear_cause();
+        result = restore_backup_checked(dir, backup.folder, where, 1);
+    }
     switch (result) {
     case RESTORE_DONE: {
         char time[BACKUP_PATH_SIZE];
-        format_backup_time(time, backup);
+        format_backup_time(time, backup.name);
+        if (dir_missing) print_message(MSG_RECREATED, dir);
         print_message(MSG_DONE, number, time);
         if (where[0]) print_message(MSG_KEPT_IN, where);
         return 0;
     }
+    case RESTORE_LOCKED: print_message(MSG_LOCKED, number); return 1;
     case RESTORE_UNREADABLE: print_message(MSG_UNREADABLE, where); break;
     case RESTORE_NO_BACKUP: print_message(MSG_CANNOT_BACK_UP, where); break;
     case RESTORE_NOT_WRITTEN: print_message(MSG_NOT_REPLACED, where); break;
     default: print_message(MSG_HALF_DONE, where); break;
     }
+    print_cause();
     return 1;
 }
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include "runtime/random.h"
 #include "runtime/shutdown.h"
 #include "savegame/gamefile.h"
+#include "savegame/guard.h"
 #include "savegame/slots.h"
 #include "screen/entry.h"
 #include "screen/font.h"
@@ -359,6 +360,9 @@ int start_in_text_mode(int argc, char** argv) {
         return 1;
     }
     program_version = "2.30";
+    // A save or a restore cut short by a kill or a power cut is finished or
+    // undone before any slot is read (the command line reads them too).
+    recover_all_games();
     return run_command_line(argc, argv);
 }
 

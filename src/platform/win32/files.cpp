@@ -3,8 +3,9 @@
 // as UTF-16 through the wide-character calls. Every handle is binary and not
 // inherited by programs that we start. Files that the game may hold open are
 // opened with read, write and delete sharing where we only read them.
-#include "platform/failures.h"
+#include "platform/file_seams.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "platform/win32/wide.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
@@ -19,6 +21,7 @@
 struct DosFile {
     FILE* f;
     int failed;  // a write or flush went wrong
+    std::string host;  // its host path
 };
 
 namespace {
@@ -121,26 +124,42 @@ HANDLE handle_of(FILE* f) {
     return (HANDLE)_get_osfhandle(_fileno(f));
 }
 
+// Where Linux syncs the directory after a rename, a made or removed file:
+// Windows puts the rename on the disk with the rename itself
+// (MOVEFILE_WRITE_THROUGH) and has no sync of a folder. The step stays, so
+// that the test seams count the same steps on both systems.
+int sync_parent_directory(const std::string&) {
+    if (should_fail(DOS_FAIL_DIR_SYNC)) return failing(1);
+    return 0;
+}
+
+// failing() with the cause taken from the system's last error.
+template <typename T>
+T failing_last(T result) {
+    set_errno_from_last_error();
+    return failing(result);
+}
+
 }  // namespace
 
 DosFile* dos_open(const char* path, const char* mode) {
     bool writing = mode[0] == 'w';
     bool update = strchr(mode, '+') != nullptr;
-    if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return nullptr;
+    if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return failing(nullptr);
     std::wstring host = wide_path(path);
-    if (!writing && is_dir(attributes_of(host))) return nullptr;
+    if (!writing && is_dir(attributes_of(host))) {
+        errno = EISDIR;
+        return failing(nullptr);
+    }
     DWORD access = GENERIC_READ | (writing || update ? GENERIC_WRITE : 0);
     // While we write, others may read; while we only read, they may do anything.
     DWORD share = writing || update ? FILE_SHARE_READ : SHARE_ALL;
     HANDLE h = CreateFileW(host.c_str(), access, share, nullptr, writing ? CREATE_ALWAYS : OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        set_errno_from_last_error();
-        return nullptr;
-    }
+    if (h == INVALID_HANDLE_VALUE) return failing_last(nullptr);
     FILE* f = stream_of(h, writing || update ? 0 : _O_RDONLY, writing ? "wb" : update ? "r+b" : "rb");
-    if (!f) return nullptr;
-    return new DosFile{f, 0};
+    if (!f) return failing(nullptr);
+    return new DosFile{f, 0, resolve(path)};
 }
 
 size_t dos_read(void* buffer, size_t count, DosFile* file) {
@@ -152,11 +171,11 @@ size_t dos_write(const void* buffer, size_t count, DosFile* file) {
     if (!file) return 0;
     if (count == 0) return 0;
     if (should_fail(DOS_FAIL_WRITE)) {
-        file->failed = 1;
+        file->failed = failing(1);
         return 0;
     }
     size_t n = fwrite(buffer, 1, count, file->f);
-    if (n != count) file->failed = 1;
+    if (n != count) file->failed = failing(1);
     return n;
 }
 
@@ -181,27 +200,68 @@ long dos_length(DosFile* file) {
 
 int dos_sync(DosFile* file) {
     if (!file) return 1;
-    if (fflush(file->f) != 0) file->failed = 1;
-    if (should_fail(DOS_FAIL_SYNC) || !FlushFileBuffers(handle_of(file->f))) file->failed = 1;
+    if (fflush(file->f) != 0) file->failed = failing(1);
+    if (should_fail(DOS_FAIL_SYNC)) file->failed = failing(1);
+    else if (!FlushFileBuffers(handle_of(file->f))) file->failed = failing_last(1);
+    else note_event(DOS_EVENT_FILE_SYNC, file->host);
     return file->failed ? 1 : 0;
 }
 
 int dos_close(DosFile* file) {
     if (!file) return 1;
     int failed = file->failed;
-    if (fclose(file->f) != 0) failed = 1;
-    if (should_fail(DOS_FAIL_CLOSE)) failed = 1;
+    if (fclose(file->f) != 0) failed = failing(1);
+    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
     delete file;
     return failed ? 1 : 0;
 }
 
 int dos_rename(const char* from, const char* to) {
-    if (should_fail(DOS_FAIL_RENAME)) return 1;
-    if (!MoveFileExW(wide_path(from).c_str(), wide_from_utf8(stored_name(resolve(to))).c_str(),
+    if (should_fail(DOS_FAIL_RENAME)) return failing(1);
+    std::string a = resolve(from);
+    std::string b = stored_name(resolve(to));
+    if (!MoveFileExW(wide_from_utf8(a).c_str(), wide_from_utf8(b).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        set_errno_from_last_error();
-        return 1;
+        return failing_last(1);
     }
+    note_event(DOS_EVENT_RENAME, a, b);
+    sync_parent_directory(b);
+    return 0;
+}
+
+int dos_sync_dir_of(const char* path) {
+    return sync_parent_directory(resolve(path));
+}
+
+int dos_peek_file(const char* path, uint8_t** bytes, size_t* length) {
+    *bytes = nullptr;
+    *length = 0;
+    std::wstring host = wide_path(path);
+    DWORD a = attributes_of(host);
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        DWORD why = GetLastError();
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 1 : 2;
+    }
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return 2;
+    HANDLE h = open_for_reading(host);
+    if (h == INVALID_HANDLE_VALUE) return 2;
+    std::string all;
+    char block[4096];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, block, sizeof block, &n, nullptr)) {
+            CloseHandle(h);
+            return 2;
+        }
+        if (n == 0) break;
+        all.append(block, n);
+    }
+    CloseHandle(h);
+    uint8_t* buffer = (uint8_t*)malloc(all.empty() ? 1 : all.size());
+    if (!buffer) return 2;
+    if (!all.empty()) memcpy(buffer, all.data(), all.size());
+    *bytes = buffer;
+    *length = all.size();
     return 0;
 }
 
@@ -257,19 +317,33 @@ void dos_host_path(const char* path, char* out, size_t size) {
 }
 
 int dos_make_dir(const char* path) {
-    if (should_fail(DOS_FAIL_MAKE_DIR)) return 1;
-    return CreateDirectoryW(wide_path(path).c_str(), nullptr) ? 0 : 1;
+    if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
+    std::string host = resolve(path);
+    if (!CreateDirectoryW(wide_from_utf8(host).c_str(), nullptr)) return failing_last(1);
+    note_event(DOS_EVENT_MAKE_DIR, host);
+    sync_parent_directory(host);
+    return 0;
 }
 
 int dos_remove_dir(const char* path) {
-    if (should_fail(DOS_FAIL_REMOVE_DIR)) return 1;
-    return RemoveDirectoryW(wide_path(path).c_str()) ? 0 : 1;
+    if (should_fail(DOS_FAIL_REMOVE_DIR)) return failing(1);
+    return RemoveDirectoryW(wide_path(path).c_str()) ? 0 : failing_last(1);
 }
 
 int dos_rename_dir(const char* from, const char* to) {
-    if (should_fail(DOS_FAIL_RENAME_DIR)) return 1;
-    // Without MOVEFILE_REPLACE_EXISTING nothing that exists is replaced.
-    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : 1;
+    if (should_fail(DOS_FAIL_RENAME_DIR)) return failing(1);
+    std::string a = resolve(from);
+    std::string b = resolve(to);
+    // Without MOVEFILE_REPLACE_EXISTING nothing that exists is replaced:
+    // Windows has the rename that never replaces on every file system, so
+    // the fallback of Linux (look first) is only the test seam's step here.
+    should_fail(DOS_FAIL_NO_REPLACE_RENAME);
+    if (!MoveFileExW(wide_from_utf8(a).c_str(), wide_from_utf8(b).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return failing_last(1);
+    }
+    note_event(DOS_EVENT_RENAME, a, b);
+    sync_parent_directory(b);
+    return 0;
 }
 
 int dos_dir_exists(const char* path) {
@@ -277,12 +351,15 @@ int dos_dir_exists(const char* path) {
 }
 
 int dos_list_dir(const char* path, DosDirEntry* entries, int max) {
-    if (should_fail(DOS_FAIL_LIST_DIR)) return -1;
+    if (should_fail(DOS_FAIL_LIST_DIR)) return failing(-1);
     std::string host = resolve(path);
-    if (!is_dir(attributes_of(wide_from_utf8(host)))) return -1;
+    if (!is_dir(attributes_of(wide_from_utf8(host)))) {
+        errno = ENOENT;
+        return failing(-1);
+    }
     WIN32_FIND_DATAW e;
     HANDLE h = FindFirstFileW(wide_from_utf8(joined(host, "*")).c_str(), &e);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : failing_last(-1);
     int found = 0;
     do {
         if (wcscmp(e.cFileName, L".") == 0 || wcscmp(e.cFileName, L"..") == 0) continue;
@@ -311,44 +388,50 @@ int write_all(HANDLE h, const uint8_t* bytes, size_t length, uint64_t at) {
     while (done < length) {
         size_t want = length - done;
         if (want > (1u << 30)) want = 1u << 30;
-        if (should_fail(DOS_FAIL_WRITE)) {
-            errno = ENOSPC;
-            return 1;
-        }
+        if (should_fail(DOS_FAIL_WRITE)) return failing(1);
         OVERLAPPED where = {};
         uint64_t offset = at + done;
         where.Offset = (DWORD)offset;
         where.OffsetHigh = (DWORD)(offset >> 32);
         if (should_fail(DOS_FAIL_SHORT_WRITE)) {
             // Part of the bytes go out, then the disk is full.
+            int error = errno;
             DWORD part;
-            if (want / 2 > 0) WriteFile(h, bytes + done, (DWORD)(want / 2), &part, &where);
-            errno = ENOSPC;
-            return 1;
+            if (want / 2 > 0 && !WriteFile(h, bytes + done, (DWORD)(want / 2), &part, &where)) return failing_last(1);
+            errno = error;
+            return failing(1);
         }
         DWORD n = 0;
-        if (!WriteFile(h, bytes + done, (DWORD)want, &n, &where)) {
-            set_errno_from_last_error();
-            return 1;
-        }
+        if (!WriteFile(h, bytes + done, (DWORD)want, &n, &where)) return failing_last(1);
         if (n == 0) {
             errno = ENOSPC;
-            return 1;
+            return failing(1);
         }
         done += n;
     }
     return 0;
 }
 
-int sync_file(HANDLE h) {
-    if (should_fail(DOS_FAIL_SYNC)) return 1;
-    return FlushFileBuffers(h) ? 0 : 1;
+// path names the file in the log of the test build.
+int sync_file(HANDLE h, const std::string& path) {
+    if (should_fail(DOS_FAIL_SYNC)) return failing(1);
+    if (!FlushFileBuffers(h)) return failing_last(1);
+    note_event(DOS_EVENT_FILE_SYNC, path);
+    return 0;
 }
 
 int close_file(HANDLE h) {
-    int failed = CloseHandle(h) ? 0 : 1;
-    if (should_fail(DOS_FAIL_CLOSE)) failed = 1;
+    int failed = CloseHandle(h) ? 0 : failing_last(1);
+    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
     return failed;
+}
+
+// Removes a file of ours; errno kept as it was.
+void remove_ours(const std::string& path) {
+    int error = errno;
+    change_point();
+    DeleteFileW(wide_from_utf8(path).c_str());
+    errno = error;
 }
 
 bool file_size(HANDLE h, uint64_t* size) {
@@ -360,9 +443,9 @@ bool file_size(HANDLE h, uint64_t* size) {
 
 // Reads the whole file into a new buffer; 0 ok.
 int read_old_contents(const std::wstring& host, uint8_t** bytes, size_t* length) {
-    if (should_fail(DOS_FAIL_OPEN_READ)) return 1;
+    if (should_fail(DOS_FAIL_OPEN_READ)) return failing(1);
     HANDLE h = open_for_reading(host);
-    if (h == INVALID_HANDLE_VALUE) return 1;
+    if (h == INVALID_HANDLE_VALUE) return failing_last(1);
     uint64_t size64;
     if (!file_size(h, &size64) || size64 > (1u << 30)) {
         CloseHandle(h);
@@ -406,26 +489,32 @@ int read_back(HANDLE h, const uint8_t* bytes, size_t length) {
 
 // The file opened for update gets these bytes: written from the start, cut
 // to their length, flushed and read back. 0 ok.
-int put_in_place(HANDLE h, const uint8_t* bytes, size_t length) {
+int put_in_place(HANDLE h, const std::string& path, const uint8_t* bytes, size_t length) {
     if (write_all(h, bytes, length, 0) != 0) return 1;
     uint64_t size;
-    if (!file_size(h, &size)) return 1;
+    if (!file_size(h, &size)) return failing_last(1);
     if (size != length) {
-        if (should_fail(DOS_FAIL_TRUNCATE)) return 1;
+        if (should_fail(DOS_FAIL_TRUNCATE)) return failing(1);
         FILE_END_OF_FILE_INFO end;
         end.EndOfFile.QuadPart = (LONGLONG)length;
-        if (!SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return 1;
+        if (!SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return failing_last(1);
     }
-    if (sync_file(h) != 0) return 1;
+    if (sync_file(h, path) != 0) return 1;
     return read_back(h, bytes, length);
 }
 
 // Rewrites the open file with `bytes`; should that fail, with `back`, a few
 // times: a disk that failed once may take the old bytes on a later try.
-int rewrite_in_place(HANDLE h, const uint8_t* bytes, size_t length, const uint8_t* back, size_t back_length) {
-    if (put_in_place(h, bytes, length) == 0) return DOS_REPLACE_OK;
+int rewrite_in_place(HANDLE h, const std::string& path, const uint8_t* bytes, size_t length, const uint8_t* back,
+                     size_t back_length) {
+    if (put_in_place(h, path, bytes, length) == 0) return DOS_REPLACE_OK;
+    // The cause is that of the failure, not of the putting back.
+    int cause = last_file_error;
     for (int tries = 0; tries < 3; tries++) {
-        if (put_in_place(h, back, back_length) == 0) return DOS_REPLACE_NOT_REWRITTEN;
+        if (put_in_place(h, path, back, back_length) == 0) {
+            last_file_error = cause;
+            return DOS_REPLACE_NOT_REWRITTEN;
+        }
     }
     return DOS_REPLACE_DAMAGED;
 }
@@ -434,21 +523,18 @@ int rewrite_in_place(HANDLE h, const uint8_t* bytes, size_t length, const uint8_
 // over from an earlier failure: its handle, or INVALID_HANDLE_VALUE with
 // errno set.
 HANDLE create_temp(const std::wstring& temp) {
-    if (should_fail(DOS_FAIL_CREATE)) {
-        errno = EIO;
-        return INVALID_HANDLE_VALUE;
-    }
+    if (should_fail(DOS_FAIL_CREATE)) return failing(INVALID_HANDLE_VALUE);
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        if (!DeleteFileW(temp.c_str())) {
-            set_errno_from_last_error();
-            return INVALID_HANDLE_VALUE;
-        }
+        // The caller holds the lock of the game directory, so a leftover of
+        // that name is no other copy's work in progress.
+        change_point();
+        if (!DeleteFileW(temp.c_str())) return failing_last(INVALID_HANDLE_VALUE);
         h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    if (h == INVALID_HANDLE_VALUE) set_errno_from_last_error();
+    if (h == INVALID_HANDLE_VALUE) return failing_last(INVALID_HANDLE_VALUE);
     return h;
 }
 
@@ -465,14 +551,14 @@ int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
     // a directory that takes no new file does.
     if (r->existed && should_fail(DOS_FAIL_CHOWN)) {
         CloseHandle(h);
-        DeleteFileW(temp.c_str());
+        remove_ours(r->temp);
         r->temp_left = 0;
         return TEMP_DENIED;
     }
-    bool ok = write_all(h, bytes, length, 0) == 0 && sync_file(h) == 0;
+    bool ok = write_all(h, bytes, length, 0) == 0 && sync_file(h, r->temp) == 0;
     if (close_file(h) != 0) ok = false;
     if (!ok) {
-        DeleteFileW(temp.c_str());
+        remove_ours(r->temp);
         r->temp_left = 0;
         return TEMP_NOT_WRITTEN;
     }
@@ -480,9 +566,10 @@ int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
 }
 
 HANDLE open_for_update(const char* target) {
-    if (should_fail(DOS_FAIL_OPEN_UPDATE)) return INVALID_HANDLE_VALUE;
-    return CreateFileW(wide_from_utf8(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (should_fail(DOS_FAIL_OPEN_UPDATE)) return failing(INVALID_HANDLE_VALUE);
+    HANDLE h = CreateFileW(wide_from_utf8(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? failing_last(h) : h;
 }
 
 // The handle kept in the replacement between its steps, as a C runtime
@@ -494,16 +581,16 @@ int keep_handle(HANDLE h) {
 }
 
 int put_temp_over_target(DosReplacement* r) {
-    if (should_fail(DOS_FAIL_RENAME)) return DOS_REPLACE_NOT_REPLACED;
+    if (should_fail(DOS_FAIL_RENAME)) return failing(DOS_REPLACE_NOT_REPLACED);
     // A file that the game holds open without delete sharing refuses: that
     // is a failure (nothing changed), never a success.
     if (!MoveFileExW(wide_from_utf8(r->temp).c_str(), wide_from_utf8(r->target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        set_errno_from_last_error();
-        return DOS_REPLACE_NOT_REPLACED;
+        return failing_last(DOS_REPLACE_NOT_REPLACED);
     }
+    note_event(DOS_EVENT_RENAME, r->temp, r->target);
     r->temp_left = 0;
-    return DOS_REPLACE_OK;
+    return sync_parent_directory(r->target) == 0 ? DOS_REPLACE_OK : DOS_REPLACE_UNCONFIRMED;
 }
 
 void copy_text(char* out, size_t size, const std::string& text) {
@@ -532,13 +619,18 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
         if (a & FILE_ATTRIBUTE_DIRECTORY) return DOS_REPLACE_NOT_CREATED;
         r->existed = 1;
         // The read-only attribute: never replaced, whoever runs us.
-        if (a & FILE_ATTRIBUTE_READONLY) return DOS_REPLACE_READ_ONLY;
+        if (a & FILE_ATTRIBUTE_READONLY) {
+            errno = EACCES;
+            return failing(DOS_REPLACE_READ_ONLY);
+        }
         // The running user must be allowed to write the file itself. A
         // sharing violation here (the game has it open) is no answer yet:
         // the step that puts the new contents in place tells it.
         HANDLE probe = CreateFileW(wide_target.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) return DOS_REPLACE_READ_ONLY;
+        if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+            return failing_last(DOS_REPLACE_READ_ONLY);
+        }
         if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
         if (read_old_contents(wide_target, &r->old_bytes, &r->old_length) != 0) return DOS_REPLACE_NOT_READ;
         // A file with other names too (hard links) is rewritten where it is,
@@ -582,10 +674,10 @@ int dos_finish_replace(DosReplacement* r) {
     if (r->way == 1) return put_temp_over_target(r);
     if (r->way != 2 || r->fd < 0) return DOS_REPLACE_NOT_CREATED;
     HANDLE h = (HANDLE)_get_osfhandle(r->fd);
-    int result = rewrite_in_place(h, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
-    int failed = _close(r->fd) != 0;
+    int result = rewrite_in_place(h, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
+    int failed = _close(r->fd) != 0 ? failing(1) : 0;
     r->fd = -1;
-    if (should_fail(DOS_FAIL_CLOSE)) failed = 1;
+    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
     if (failed && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
     return result;
 }
@@ -593,15 +685,15 @@ int dos_finish_replace(DosReplacement* r) {
 int dos_undo_replace(DosReplacement* r) {
     if (r->way == 1) {
         if (!r->existed) {
-            if (should_fail(DOS_FAIL_REMOVE) || !DeleteFileW(wide_from_utf8(r->target).c_str()))
-                return DOS_REPLACE_NOT_REPLACED;
+            if (should_fail(DOS_FAIL_REMOVE)) return failing(DOS_REPLACE_NOT_REPLACED);
+            if (!DeleteFileW(wide_from_utf8(r->target).c_str())) return failing_last(DOS_REPLACE_NOT_REPLACED);
             return DOS_REPLACE_OK;
         }
         int made = write_temp(r, r->old_bytes, r->old_length);
         if (made != TEMP_MADE) return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;
         int result = put_temp_over_target(r);
         if (result == DOS_REPLACE_NOT_REPLACED) {
-            DeleteFileW(wide_from_utf8(r->temp).c_str());
+            remove_ours(r->temp);
             r->temp_left = 0;
         }
         return result;
@@ -609,7 +701,7 @@ int dos_undo_replace(DosReplacement* r) {
     if (r->way != 2) return DOS_REPLACE_NOT_CREATED;
     HANDLE h = open_for_update(r->target);
     if (h == INVALID_HANDLE_VALUE) return DOS_REPLACE_NOT_CREATED;
-    int result = rewrite_in_place(h, r->old_bytes, r->old_length, r->new_bytes, r->new_length);
+    int result = rewrite_in_place(h, r->target, r->old_bytes, r->old_length, r->new_bytes, r->new_length);
     if (close_file(h) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
     return result;
 }
@@ -620,9 +712,9 @@ namespace {
 int write_kept(const std::wstring& path, const DosReplacement* r) {
     HANDLE h = create_temp(path);
     if (h == INVALID_HANDLE_VALUE) return 1;
-    bool ok = write_all(h, r->new_bytes, r->new_length, 0) == 0 && sync_file(h) == 0;
+    bool ok = write_all(h, r->new_bytes, r->new_length, 0) == 0 && sync_file(h, utf8_from_wide(path)) == 0;
     if (close_file(h) != 0) ok = false;
-    if (!ok) DeleteFileW(path.c_str());
+    if (!ok) remove_ours(utf8_from_wide(path));
     return ok ? 0 : 1;
 }
 
@@ -670,7 +762,7 @@ int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
 void dos_release_replace(DosReplacement* r) {
     if (r->fd >= 0) _close(r->fd);
     r->fd = -1;
-    if (r->temp_left && !r->kept) DeleteFileW(wide_from_utf8(r->temp).c_str());
+    if (r->temp_left && !r->kept) remove_ours(r->temp);
     r->temp_left = 0;
     free(r->old_bytes);
     r->old_bytes = nullptr;
@@ -688,7 +780,7 @@ int dos_replace_file(const char* path, const char* temp_name, const void* bytes,
 }
 
 int dos_remove(const char* path) {
-    if (should_fail(DOS_FAIL_REMOVE)) return 1;
+    if (should_fail(DOS_FAIL_REMOVE)) return failing(1);
     std::wstring host = wide_path(path);
     if (DeleteFileW(host.c_str())) return 0;
     DWORD why = GetLastError();
@@ -696,6 +788,184 @@ int dos_remove(const char* path) {
     // now and is deleted when the program ends.
     if ((why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION) && delete_own_program_at_exit(host)) return 0;
     SetLastError(why);
-    set_errno_from_last_error();
+    return failing_last(1);
+}
+
+// --- locks, places ---------------------------------------------------------
+
+// A directory cannot be locked as a file can on Windows: its lock is a named
+// mutex of the session, named by the directory's identity (its volume and
+// file index), which every copy of the program asks for alike; a file is
+// locked with LockFileEx. Within this process a second lock of the same
+// directory is another holder too.
+struct DosLock {
+    HANDLE handle;        // the file, or the mutex
+    bool is_mutex;
+    std::string identity;
+};
+
+namespace {
+
+std::vector<std::string> held_directories;
+
+bool directory_identity(const std::wstring& path, std::string* identity) {
+    HANDLE h = CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return false;
+    char text[64];
+    snprintf(text, sizeof text, "%08lx-%08lx%08lx", (unsigned long)info.dwVolumeSerialNumber,
+             (unsigned long)info.nFileIndexHigh, (unsigned long)info.nFileIndexLow);
+    *identity = text;
+    return true;
+}
+
+int lock_directory(const std::wstring& path, int wait_ms, DosLock** lock) {
+    std::string identity;
+    if (!directory_identity(path, &identity)) return failing_last(2);
+    std::wstring name = L"Local\\korvaden-lock-" + wide_from_utf8(identity);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) return failing_last(2);
+    for (int waited = 0;; waited += 20) {
+        bool ours = false;
+        for (const std::string& held : held_directories) ours = ours || held == identity;
+        if (!ours) {
+            DWORD got = WaitForSingleObject(mutex, 0);
+            if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) break;
+            if (got == WAIT_FAILED) {
+                CloseHandle(mutex);
+                return failing_last(2);
+            }
+        }
+        if (waited >= wait_ms) {
+            CloseHandle(mutex);
+            return 1;
+        }
+        Sleep(20);
+    }
+    held_directories.push_back(identity);
+    *lock = new DosLock{mutex, true, identity};
+    return 0;
+}
+
+int lock_file(const std::wstring& path, int wait_ms, DosLock** lock) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) h = CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failing_last(2);
+    for (int waited = 0;; waited += 20) {
+        OVERLAPPED whole = {};
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) break;
+        DWORD why = GetLastError();
+        if (why != ERROR_LOCK_VIOLATION || waited >= wait_ms) {
+            CloseHandle(h);
+            if (why == ERROR_LOCK_VIOLATION) return 1;
+            SetLastError(why);
+            return failing_last(2);
+        }
+        Sleep(20);
+    }
+    *lock = new DosLock{h, false, std::string()};
+    return 0;
+}
+
+}  // namespace
+
+int dos_lock(const char* path, int wait_ms, DosLock** lock) {
+    *lock = nullptr;
+    if (should_fail(DOS_FAIL_LOCK)) return failing(2);
+    std::wstring host = wide_path(path);
+    return is_dir(attributes_of(host)) ? lock_directory(host, wait_ms, lock) : lock_file(host, wait_ms, lock);
+}
+
+void dos_unlock(DosLock* lock) {
+    if (!lock) return;
+    if (lock->is_mutex) {
+        ReleaseMutex(lock->handle);
+        for (size_t i = 0; i < held_directories.size(); i++) {
+            if (held_directories[i] == lock->identity) {
+                held_directories.erase(held_directories.begin() + (long)i);
+                break;
+            }
+        }
+    } else {
+        OVERLAPPED whole = {};
+        UnlockFileEx(lock->handle, 0, MAXDWORD, MAXDWORD, &whole);
+    }
+    CloseHandle(lock->handle);
+    delete lock;
+}
+
+int dos_dir_writable(const char* path) {
+    std::string host = resolve(path);
+    if (!is_dir(attributes_of(wide_from_utf8(host)))) return 0;
+    // Windows tells it only by trying: a hidden file of ours that goes
+    // again when it is closed.
+    std::string probe = joined(host, "~KORPROBE." + std::to_string(GetCurrentProcessId() % 1000));
+    HANDLE h = CreateFileW(wide_from_utf8(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 1 : 0;
+    CloseHandle(h);
     return 1;
+}
+
+// The current directory with slashes and its drive as the first component
+// ("/C/GAMES/UFO", "/SERVER/SHARE/UFO" for a UNC path): one name for the
+// player's own place of each game directory.
+int dos_current_dir(char* out, size_t size) {
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return failing_last(1);
+    std::wstring here(n, L'\0');
+    n = GetCurrentDirectoryW(n, here.data());
+    if (n == 0) return failing_last(1);
+    here.resize(n);
+    std::string utf8 = utf8_from_wide(here);
+    std::string path;
+    size_t start = 0;
+    if (utf8.size() >= 2 && utf8[1] == ':') {
+        path = "/" + utf8.substr(0, 1);
+        start = 2;
+    } else if (utf8.rfind("\\\\", 0) == 0) {
+        start = 1;
+    }
+    for (size_t i = start; i < utf8.size(); i++) path += utf8[i] == '\\' ? '/' : utf8[i];
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return utf8_to_cp437(path.c_str(), out, size, 0) == 0 ? 0 : 1;
+}
+
+int dos_state_place(char* out, size_t size) {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !local[0]) return 1;
+    std::string place = utf8_from_wide(local) + "\\korvaden";
+    return utf8_to_cp437(place.c_str(), out, size, 0) == 0 && strlen(out) + 1 < size ? 0 : 1;
+}
+
+int dos_make_dirs(const char* path) {
+    std::string host = resolve(path);
+    DWORD a = attributes_of(wide_from_utf8(host));
+    if (a != INVALID_FILE_ATTRIBUTES) return a & FILE_ATTRIBUTE_DIRECTORY ? 0 : 1;
+    // Each folder from the top down that is missing is made (after the
+    // drive or the share of the path).
+    size_t first = 0;
+    if (host.size() >= 2 && host[1] == ':') first = 2;
+    else if (host.rfind("\\\\", 0) == 0) first = host.find('\\', host.find('\\', 2) + 1);
+    if (first == std::string::npos) return 1;
+    for (size_t at = host.find('\\', first + 1);; at = host.find('\\', at + 1)) {
+        std::string part = at == std::string::npos ? host : host.substr(0, at);
+        DWORD pa = attributes_of(wide_from_utf8(part));
+        if (pa == INVALID_FILE_ATTRIBUTES) {
+            if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
+            if (!CreateDirectoryW(wide_from_utf8(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return failing_last(1);
+            note_event(DOS_EVENT_MAKE_DIR, part);
+            sync_parent_directory(part);
+        } else if (!(pa & FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = ENOTDIR;
+            return failing(1);
+        }
+        if (at == std::string::npos) return 0;
+    }
 }

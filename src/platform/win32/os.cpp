@@ -39,8 +39,10 @@ void set_errno_from_last_error(void) {
             errno = ENOENT;
             break;
         case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
             errno = EACCES;
+            break;
+        case ERROR_WRITE_PROTECT:
+            errno = EROFS;
             break;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
