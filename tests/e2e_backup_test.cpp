@@ -144,6 +144,7 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
 }
 
 TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
+    SKIP_FOR_WINDOWS("Wine sets LOCALAPPDATA itself: the player's own place cannot be taken away there");
     write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
     write_bytes(state, Bytes(4, 1));           // and where the player's own place would be
     const std::string away = "move 5 440\nwait 2\n";
@@ -172,6 +173,7 @@ namespace {
 // The save goes through, its backup in the player's own place; /RESTORE
 // lists it there and brings the old file back.
 TEST_F(GameBackups, ASharedInstallRunAsNobodySavesAndRestores) {
+    SKIP_FOR_WINDOWS("no owners, and no setpriv to run it as another user");
     if (geteuid() != 0) GTEST_SKIP() << "not root: no shared install can be laid out here";
     if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run the program as nobody";
     for (fs::path p = dir.parent_path(); p != p.root_path(); p = p.parent_path())

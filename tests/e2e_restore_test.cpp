@@ -159,6 +159,7 @@ namespace {
 // A deleted GAME_n comes back; the backups of the player's own place are
 // listed with those of KORBAK.
 TEST_F(Restore, BringsBackADeletedSaveDirectoryFromEitherPlace) {
+    SKIP_FOR_WINDOWS("Wine sets LOCALAPPDATA itself: a test cannot lay out the player's own place there");
     fs::remove_all(dir / "GAME_3");
     std::string id;
     for (char c : fs::canonical(dir).string().substr(1)) id += c == '/' ? "-" : c == '-' ? "%2D" : std::string(1, c);

@@ -86,7 +86,7 @@ bool is_pair(const SaveKind& kind) {
 std::set<std::string> all_names(const fs::path& dir) {
     std::set<std::string> names;
     for (auto e = fs::recursive_directory_iterator(dir); e != fs::recursive_directory_iterator(); ++e) {
-        std::string name = fs::relative(e->path(), dir).string();
+        std::string name = fs::relative(e->path(), dir).generic_string();
         if (name == backup_root) {
             e.disable_recursion_pending();
             continue;
@@ -243,7 +243,7 @@ protected:
                     char host[4096];
                     dos_host_path(report.kept[i], host, sizeof host);
                     EXPECT_EQ(read_file(host), new_bytes[f]) << where << ": the kept file holds " << f;
-                    allowed.insert(fs::relative(host, dir).string());
+                    allowed.insert(fs::relative(host, dir).generic_string());
                     if (fs::path(host).parent_path() == dir / "tmp") allowed.insert("tmp");
                 }
             } else if (result != SAVE_OK && result != SAVE_UNCONFIRMED) {
