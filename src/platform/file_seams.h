@@ -5,9 +5,18 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/testing.h"
+
+// An open file: the stream, whether a write or flush on it went wrong, and
+// its host path.
+struct DosFile {
+    FILE* f;
+    int failed;
+    std::string host;
+};
 
 // The error number of the last failing call (0 none).
 extern int last_file_error;

@@ -20,12 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-struct DosFile {
-    FILE* f;
-    int failed;  // a write or flush went wrong
-    std::string host;  // its host path
-};
-
 namespace {
 
 bool same_name_folded(const char* a, const char* b) {
@@ -139,34 +133,6 @@ DosFile* dos_open(const char* path, const char* mode) {
     return file;
 }
 
-size_t dos_read(void* buffer, size_t count, DosFile* file) {
-    if (!file || count == 0) return 0;
-    return fread(buffer, 1, count, file->f);
-}
-
-size_t dos_write(const void* buffer, size_t count, DosFile* file) {
-    if (!file) return 0;
-    if (count == 0) return 0;
-    if (should_fail(DOS_FAIL_WRITE)) {
-        file->failed = failing(1);
-        return 0;
-    }
-    size_t n = fwrite(buffer, 1, count, file->f);
-    if (n != count) file->failed = failing(1);
-    return n;
-}
-
-int dos_getc(DosFile* file) {
-    if (!file) return -1;
-    int c = fgetc(file->f);
-    return c == EOF ? -1 : c;
-}
-
-int dos_seek(DosFile* file, long offset) {
-    if (!file) return 1;
-    return fseek(file->f, offset, SEEK_SET) == 0 ? 0 : 1;
-}
-
 long dos_length(DosFile* file) {
     if (!file) return -1;
     fflush(file->f);
@@ -181,15 +147,6 @@ int dos_sync(DosFile* file) {
     if (should_fail(DOS_FAIL_SYNC) || fsync(fileno(file->f)) != 0) file->failed = failing(1);
     else note_event(DOS_EVENT_FILE_SYNC, file->host);
     return file->failed ? 1 : 0;
-}
-
-int dos_close(DosFile* file) {
-    if (!file) return 1;
-    int failed = file->failed;
-    if (fclose(file->f) != 0) failed = failing(1);
-    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
-    delete file;
-    return failed ? 1 : 0;
 }
 
 int dos_rename(const char* from, const char* to) {
@@ -731,15 +688,6 @@ void dos_release_replace(DosReplacement* r) {
     r->old_bytes = nullptr;
     r->old_length = 0;
     r->way = 0;
-}
-
-int dos_replace_file(const char* path, const char* temp_name, const void* bytes, size_t length) {
-    static DosReplacement r;
-    int result = dos_prepare_replace(&r, path, temp_name, bytes, length);
-    if (result != DOS_REPLACE_OK) return result;
-    result = dos_finish_replace(&r);
-    dos_release_replace(&r);
-    return result;
 }
 
 // --- locks, places ---------------------------------------------------------

@@ -18,12 +18,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-struct DosFile {
-    FILE* f;
-    int failed;  // a write or flush went wrong
-    std::string host;  // its host path
-};
-
 namespace {
 
 const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -162,34 +156,6 @@ DosFile* dos_open(const char* path, const char* mode) {
     return new DosFile{f, 0, resolve(path)};
 }
 
-size_t dos_read(void* buffer, size_t count, DosFile* file) {
-    if (!file || count == 0) return 0;
-    return fread(buffer, 1, count, file->f);
-}
-
-size_t dos_write(const void* buffer, size_t count, DosFile* file) {
-    if (!file) return 0;
-    if (count == 0) return 0;
-    if (should_fail(DOS_FAIL_WRITE)) {
-        file->failed = failing(1);
-        return 0;
-    }
-    size_t n = fwrite(buffer, 1, count, file->f);
-    if (n != count) file->failed = failing(1);
-    return n;
-}
-
-int dos_getc(DosFile* file) {
-    if (!file) return -1;
-    int c = fgetc(file->f);
-    return c == EOF ? -1 : c;
-}
-
-int dos_seek(DosFile* file, long offset) {
-    if (!file) return 1;
-    return fseek(file->f, offset, SEEK_SET) == 0 ? 0 : 1;
-}
-
 long dos_length(DosFile* file) {
     if (!file) return -1;
     fflush(file->f);
@@ -205,15 +171,6 @@ int dos_sync(DosFile* file) {
     else if (!FlushFileBuffers(handle_of(file->f))) file->failed = failing_last(1);
     else note_event(DOS_EVENT_FILE_SYNC, file->host);
     return file->failed ? 1 : 0;
-}
-
-int dos_close(DosFile* file) {
-    if (!file) return 1;
-    int failed = file->failed;
-    if (fclose(file->f) != 0) failed = failing(1);
-    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
-    delete file;
-    return failed ? 1 : 0;
 }
 
 int dos_rename(const char* from, const char* to) {
@@ -768,15 +725,6 @@ void dos_release_replace(DosReplacement* r) {
     r->old_bytes = nullptr;
     r->old_length = 0;
     r->way = 0;
-}
-
-int dos_replace_file(const char* path, const char* temp_name, const void* bytes, size_t length) {
-    static DosReplacement r;
-    int result = dos_prepare_replace(&r, path, temp_name, bytes, length);
-    if (result != DOS_REPLACE_OK) return result;
-    result = dos_finish_replace(&r);
-    dos_release_replace(&r);
-    return result;
 }
 
 int dos_remove(const char* path) {
