@@ -86,8 +86,10 @@ test: WERROR := ON
 test: all
 	tools/run_tests.sh $(BUILD) $(JOBS)
 
-# clang-tidy needs the compile database only, not a build.
+# clang-tidy needs the compile database and the generated header of the
+# message numbers, not a build.
 lint: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kor_message_numbers -- --no-print-directory
 	tools/lint.sh $(BUILD) $(JOBS)
 
 bench: all

@@ -4,6 +4,23 @@
 set(KOR_MESSAGE_ROLES ${CMAKE_SOURCE_DIR}/data/messages/roles.txt)
 set(KOR_MESSAGE_FILES)
 
+# The names of the message numbers, from the same role table: the header
+# runtime/message_numbers.h in the build tree, which every layer from
+# runtime up (and whatever links them) finds on its include path. mkmsg
+# links only the host layer, so that it can be built before runtime.
+set(KOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(KOR_MESSAGE_HEADER ${KOR_GENERATED_DIR}/runtime/message_numbers.h)
+file(MAKE_DIRECTORY ${KOR_GENERATED_DIR}/runtime)
+add_custom_command(
+  OUTPUT ${KOR_MESSAGE_HEADER}
+  COMMAND mkmsg --roles ${KOR_MESSAGE_ROLES} --header ${KOR_MESSAGE_HEADER}
+  DEPENDS mkmsg ${KOR_MESSAGE_ROLES}
+  COMMENT "Writing runtime/message_numbers.h"
+  VERBATIM)
+add_custom_target(kor_message_numbers DEPENDS ${KOR_MESSAGE_HEADER})
+add_dependencies(kor_runtime kor_message_numbers)
+target_include_directories(kor_runtime PUBLIC ${KOR_GENERATED_DIR})
+
 set(KOR_MESSAGE_FONT_ARGS)
 set(KOR_MESSAGE_FONT_DEPENDS)
 if(TARGET kor_font)
@@ -30,7 +47,8 @@ foreach(index RANGE 2)
 endforeach()
 
 add_custom_target(kor_messages DEPENDS ${KOR_MESSAGE_FILES})
-add_dependencies(kor_data kor_messages)
+# The Windows build takes the header from here, with the data files.
+add_dependencies(kor_data kor_messages kor_message_numbers)
 
 # Pictures of every measured text in the room it has (not part of the normal
 # build):  cmake --build build --target message_sheets  ->  build/messages-es-1.png ...

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,13 +74,18 @@ const std::set<std::string>& standard_headers(void) {
     return names;
 }
 
-// The file under src/ that a quoted include names, looked for beside the
-// including file and then from src/ (as the build does); "" when none.
+// The file that a quoted include names, relative to src/ (or to the build's
+// folder of generated headers, which takes the same layers), looked for
+// beside the including file, then from src/, then among the generated ones
+// (as the build does); "" when none.
 std::string project_file(const Include& i, const std::string& name) {
     fs::path src = fs::path(KOR_SOURCE_DIR) / "src";
-    for (const fs::path& candidate : {src / fs::path(i.file).parent_path() / name, src / name}) {
+    fs::path generated = fs::path(KOR_BUILD_DIR) / "generated";
+    const std::pair<fs::path, fs::path> candidates[] = {
+        {src / fs::path(i.file).parent_path() / name, src}, {src / name, src}, {generated / name, generated}};
+    for (const auto& [candidate, root] : candidates) {
         if (fs::is_regular_file(candidate)) {
-            return fs::relative(fs::weakly_canonical(candidate), fs::weakly_canonical(src)).generic_string();
+            return fs::relative(fs::weakly_canonical(candidate), fs::weakly_canonical(root)).generic_string();
         }
     }
     return "";

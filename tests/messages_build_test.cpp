@@ -428,3 +428,66 @@ TEST_F(MessageBuilder, WithoutAFontChecksAllButTheWidths)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The header of the message names
+// ---------------------------------------------------------------------------
+
+class MessageNames : public MessageBuilder {
+protected:
+    // Runs mkmsg --header on a role table; its exit code, and what it
+    // printed in *errors.
+    int write_header(const std::string& roles, std::string* errors)
+    {
+        write_file(dir / "roles.txt", roles);
+        std::string command = std::string("\"") + KOR_BUILD_DIR + "/tools/mkmsg\" --roles \"" +
+                              (dir / "roles.txt").string() + "\" --header \"" + (dir / "names.h").string() +
+                              "\" 2> \"" + (dir / "errors.txt").string() + "\"";
+        int status = std::system(command.c_str());
+        *errors = read_file(dir / "errors.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(MessageNames, EachNamedNumberIsOneConstant)
+{
+    std::string errors;
+    ASSERT_EQ(0, write_header("0-1  -  console name=MSG_FIRST_PAIR\n"
+                              "2    -  unused\n"
+                              "3    %s console args=X name=MSG_CANNOT_OPEN_2 # a comment\n"
+                              "3    %s box\n",
+                              &errors))
+        << errors;
+    std::string header = read_file(dir / "names.h");
+    EXPECT_NE(std::string::npos, header.find("#pragma once")) << header;
+    EXPECT_NE(std::string::npos, header.find("enum {\n    MSG_FIRST_PAIR = 0,\n    MSG_CANNOT_OPEN_2 = 3,\n};\n"))
+        << header;
+    EXPECT_FALSE(fs::exists(dir / "names.h.tmp"));
+}
+
+TEST_F(MessageNames, RefusesNamesThatAreBadOrTwice)
+{
+    const struct {
+        const char* roles;
+        const char* expected;
+    } cases[] = {
+        {"0 - console name=msg_low\n", "roles.txt:1: message 0: bad name 'msg_low'"},
+        {"0 - console name=YES\n", "bad name 'YES'"},
+        {"0 - console name=MSG_\n", "bad name 'MSG_'"},
+        {"0 - console name=MSG_A__B\n", "bad name 'MSG_A__B'"},
+        {"0 - console name=MSG_A_\n", "bad name 'MSG_A_'"},
+        {"0 - console name=MSG_A-B\n", "bad name 'MSG_A-B'"},
+        {"0 - console name=MSG_AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n", "at most 47 characters"},
+        {"0 - console name=MSG_A\n1 - console name=MSG_A\n", "roles.txt:2: message 1: the name MSG_A is message 0's already (line 1)"},
+        {"0 - console name=MSG_A\n0 - box name=MSG_B\n", "roles.txt:2: message 0: named MSG_A already on line 1"},
+        {"0 - console name=MSG_A name=MSG_B\n", "roles.txt:1: more than one name="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roles);
+        write_file(dir / "names.h", "old header");
+        std::string errors;
+        EXPECT_EQ(2, write_header(c.roles, &errors)) << errors;
+        EXPECT_NE(std::string::npos, errors.find(c.expected)) << errors;
+        EXPECT_EQ("old header", read_file(dir / "names.h"));
+    }
+}

@@ -51,6 +51,9 @@ foreach(layer ${KOR_LAYERS})
   target_link_libraries(kor_${layer} PUBLIC ${below})
   set(below kor_${layer})
 endforeach()
+# The header of the message numbers, written by the native build's mkmsg
+# with the message files.
+target_include_directories(kor_runtime PUBLIC ${KOR_NATIVE_BUILD}/generated)
 
 # The version as the program tells it (--version).
 file(STRINGS ${CMAKE_SOURCE_DIR}/src/shell/startup.cpp version_line REGEX "program_version = \"")

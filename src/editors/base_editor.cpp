@@ -14,6 +14,7 @@
 #include "editors/run_state.h"
 #include "resources/base_table.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
@@ -95,7 +96,7 @@ const Element layout[] = {
 };
 
 enum {
-    HINT_OPTIONS_TOGGLE = 429, MSG_OPTIONS_TOGGLE = 427, HINT_LARGE = 224, GRID_SIDE = 6, CELL = 32,
+    GRID_SIDE = 6, CELL = 32,
     GRID_LEFT = 120, GRID_TOP = 159, EMPTY_PICTURE_KIND = 20, DAY_BOX = 15, TEXT_COLOUR = 0
 };
 
@@ -336,7 +337,7 @@ void point_at_cell(int16_t cell) {
     if (v == FACILITY_EMPTY) {
         base_editor.cell_hint = NO_HINT;
     } else if (is_quarter(v)) {
-        base_editor.cell_hint = HINT_LARGE;
+        base_editor.cell_hint = MSG_HINT_LARGE;
     } else if (v < LARGE_FACILITY) {
         for (const Element& e : layout)
             if (e.kind == PALETTE_BUTTON && e.value == v) base_editor.cell_hint = e.region.hint;
@@ -471,7 +472,7 @@ void act(const Element& e, int16_t x, int16_t y, uint16_t* buttons) {
             if (*buttons) press_palette(e);
             break;
         case ACT_TOGGLE: {
-            show_hint(panel == PANEL_PALETTE ? e.region.hint : (int16_t)HINT_OPTIONS_TOGGLE);
+            show_hint(panel == PANEL_PALETTE ? e.region.hint : (int16_t)MSG_HINT_OPTIONS_TOGGLE);
             const Rect& r = rect_of(e);
             if (*buttons && track_button(toggle_label(panel), r.x1, r.y1, r.x2, r.y2) == 1) toggle_panel();
             break;

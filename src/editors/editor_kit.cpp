@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/bases.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
@@ -16,7 +17,6 @@
 namespace {
 
 enum {
-    MSG_ERROR_TITLE = 5, MSG_OK = 15, MSG_CANNOT_LOAD = 80, MSG_CANNOT_SAVE = 83, MSG_NO_GAME = 84,
     FACE_COLOUR = 7, PATH_SIZE = SAVE_DIR_SIZE + 16, BOX_TEXT_SIZE = 256
 };
 
@@ -39,7 +39,7 @@ void show_path_box(int16_t message, const char* file_name, int16_t cause = DOS_C
     char text[BOX_TEXT_SIZE];
     format_message_text(text, sizeof text, message, path, nullptr);
     const char* why = cause_text(cause);
-    message_box(why ? why : message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
+    message_box(why ? why : message_text(MSG_ERROR), text, message_text(MSG_OK));
 }
 
 }  // namespace
@@ -144,14 +144,14 @@ int16_t track_base_tab(int16_t k) {
 
 void show_load_failure(const char* file_name) {
     if (!current_save_dir[0]) {
-        message_box(message_text(MSG_ERROR_TITLE), message_text(MSG_NO_GAME), message_text(MSG_OK));
+        message_box(message_text(MSG_ERROR), message_text(MSG_NO_GAME), message_text(MSG_OK));
         return;
     }
-    show_path_box(MSG_CANNOT_LOAD, file_name);
+    show_path_box(MSG_CANNOT_OPEN, file_name);
 }
 
 void show_save_failure(const char* file_name) {
-    show_path_box(MSG_CANNOT_SAVE, file_name, last_save_cause);
+    show_path_box(MSG_CANNOT_CREATE, file_name, last_save_cause);
 }
 
 int16_t report_save(int16_t result, const char* file_name) {
@@ -192,8 +192,8 @@ int16_t edit_base_name(int16_t base, const FieldHook& hook) {
         draw_text_box(name, BASE_NAME_X1, BASE_NAME_Y1, BASE_NAME_X2, BASE_NAME_Y2);
         if (set_base_name(base, name) != 0) {
             char text[BOX_TEXT_SIZE];
-            format_message_text(text, sizeof text, MSG_CANNOT_SAVE, name, nullptr);
-            message_box(message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
+            format_message_text(text, sizeof text, MSG_CANNOT_CREATE, name, nullptr);
+            message_box(message_text(MSG_ERROR), text, message_text(MSG_OK));
             return BASE_NAME_REFUSED;
         }
     } else if (result == FIELD_ESC) {

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "resources/items.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "runtime/shutdown.h"
 #include "savegame/slots.h"
 #include "screen/font.h"
@@ -22,8 +23,6 @@
 namespace {
 
 enum {
-    MSG_TITLE = 7, MSG_LEAVE = 12, MSG_EXIT = 16, MSG_HINT_LEAVE = 200, MSG_HINT_SLOT = 201,
-    MSG_HINT_EXIT = 202, MSG_TEXT_1 = 294, MSG_TEXT_2 = 295, MSG_TEXT_3 = 296, MSG_MONTHS = 415,
     MOSAIC_RECORD = 45, KEY_ESC = 27, NO_ROW = -1
 };
 
@@ -38,7 +37,6 @@ const Region select_regions[] = {
     {{250, 350, 389, 370}, MSG_HINT_EXIT, BOTTOM_BUTTON, NO_RECT, NO_HINT},
 };
 const int16_t SELECT_REGION_COUNT = (int16_t)(sizeof select_regions / sizeof select_regions[0]);
-
 
 // Rows k = 0 to 9 start at y 140 + 20 k.
 int16_t row_top(int k) {
@@ -96,7 +94,7 @@ void draw_mosaic(void) {
 }
 
 const char* bottom_label(void) {
-    return message_text(current_save_dir[0] ? MSG_EXIT : MSG_LEAVE);
+    return message_text(current_save_dir[0] ? MSG_EXIT : MSG_QUIT);
 }
 
 void draw_game_selection(void) {
@@ -105,9 +103,9 @@ void draw_game_selection(void) {
     for (int k = 0; k < SLOT_COUNT; k++) draw_slot_row(k);
     draw_label(bottom_label(), 250, 350, 389, 370);
     draw_mosaic();
-    draw_text_centred(message_text(MSG_TEXT_1), 260, 0);
-    draw_text_centred(message_text(MSG_TEXT_2), 275, 0);
-    int16_t w = draw_text_centred(message_text(MSG_TEXT_3), 295, 1);
+    draw_text_centred(message_text(MSG_SELECT_TEXT_1), 260, 0);
+    draw_text_centred(message_text(MSG_SELECT_TEXT_2), 275, 0);
+    int16_t w = draw_text_centred(message_text(MSG_SELECT_TEXT_3), 295, 1);
     hide_pointer();
     draw_line((int16_t)(464 - w / 2), 309, (int16_t)(464 + w / 2), 309, 1);
     show_pointer();

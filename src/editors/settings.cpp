@@ -10,6 +10,7 @@
 #include "resources/items.h"
 #include "runtime/catalogue.h"
 #include "runtime/config.h"
+#include "runtime/message_numbers.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/polls.h"
@@ -24,8 +25,7 @@ const MenuLabel menu_labels[MENU_LABEL_COUNT] = {
 
 namespace {
 
-enum { MSG_ERROR_TITLE = 5, MSG_OK = 15, MSG_CANNOT_CREATE = 83 };
-enum { MSG_TITLE = 7, FLAG_RECORD = 44, FLAG_ROWS = 20, SAVE_AREA_OFFSET = 400 };
+enum { FLAG_RECORD = 44, FLAG_ROWS = 20, SAVE_AREA_OFFSET = 400 };
 
 // The three language buttons: label and hint are the same message; the
 // action is the index into languages.
@@ -56,7 +56,6 @@ const LabelArea label_areas[MENU_LABEL_COUNT] = {
     {105, 504, 534, 519, 1}, {105, 525, 242, 540, 7}, {252, 525, 387, 540, 7}, {397, 525, 532, 540, 7},
     {105, 648, 242, 663, 7}, {252, 648, 387, 663, 7}, {397, 648, 532, 663, 7},
 };
-
 
 void rewrite_menu_labels(void) {
     clip_y2 = (int16_t)(screen_height + 338);
@@ -99,7 +98,7 @@ int16_t write_config(const char* file_name) {
     if (write_config_file(file_name) == 0) return 0;
     char text[CONFIG_TOKEN_SIZE];
     format_message_text(text, sizeof text, MSG_CANNOT_CREATE, file_name, nullptr);
-    message_box(message_text(MSG_ERROR_TITLE), text, message_text(MSG_OK));
+    message_box(message_text(MSG_ERROR), text, message_text(MSG_OK));
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "editors/soldier_list.h"
 #include "resources/items.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 #include "savegame/soldiers.h"
@@ -25,9 +26,6 @@
 namespace {
 
 enum {
-    MSG_TITLE = 7, MSG_SAVE = 13, MSG_EXIT = 16, MSG_ERROR = 5, MSG_OK = 15, MSG_NO_SOLDIERS = 480,
-    MSG_MENU = 401, MSG_KILLED = 85, MSG_DAYS_WOUNDED = 86, MSG_ONE_DAY_WOUNDED = 87,
-    MSG_HEAL = 88, MSG_REVIVE = 89, MSG_RANKS = 91,
     ARMOUR_RECORD = 43, STATUS_FLAGGED = 0xFF, NAME_FIELD_LENGTH = 22, TALLY_MAXIMUM = 9999,
     RED = 12, FACE = 7, OUTLINE = 0
 };
@@ -82,7 +80,7 @@ constexpr Element choice(int16_t x1, int16_t hint, int16_t armour) {
 const Element layout[] = {
     {make_region(WINDOW_RECT, NO_HINT, ACT_NONE), WINDOW, nullptr, MSG_TITLE, 0},
     {make_region(CLOSE_BOX_RECT, NO_HINT, ACT_NONE), BUTTON, close_box_text, -1, 0},  // the poll's close box
-    {make_region(271, 355, 408, 375, 405, ACT_MENU), BUTTON, nullptr, MSG_MENU, 0},
+    {make_region(271, 355, 408, 375, 405, ACT_MENU), BUTTON, nullptr, MSG_ACTIONS, 0},
     {make_region(410, 355, 470, 375, 203, ACT_SAVE), BUTTON, nullptr, MSG_SAVE, 0},
     {make_region(470, 355, 530, 375, 204, ACT_EXIT), BUTTON, nullptr, MSG_EXIT, 0},
     {make_region(150, 133, 347, 153, 235, ACT_NAME), NAME_FIELD, nullptr, -1, SOLDIER_NAME},

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "resources/archive.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 
 BaseKind base_kinds[BASE_KINDS];
 
@@ -29,7 +30,7 @@ int16_t read_kinds(int16_t entry, const char* name, int16_t count, BaseKind* kin
     for (int i = 0; i < BASE_KINDS; i++) {
         int16_t number = archive_read_byte(entry);
         if (number >= 0 && (int8_t)number != i) {
-            console_printf("%s\n", message_text(5));
+            console_printf("%s\n", message_text(MSG_ERROR));
             return 1;
         }
         int16_t frames = archive_read_byte(entry);

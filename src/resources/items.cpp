@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "resources/archive.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 
 ItemRecord item_records[ITEM_RECORDS];
 
@@ -43,7 +44,7 @@ int16_t read_records(int16_t entry, const char* name, int16_t pictures, ItemReco
             return 1;
         }
         if ((int8_t)number != i) {
-            console_printf("%s\n", message_text(5));
+            console_printf("%s\n", message_text(MSG_ERROR));
             return 3;
         }
         int16_t head[4];

@@ -3,12 +3,11 @@
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 
 const char* program_version = "2.30";
 
 namespace {
-
-enum { MSG_CLOSING_1 = 78, MSG_CLOSING_2 = 79 };
 
 void (*release_hook)(void) = nullptr;
 

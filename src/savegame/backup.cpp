@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/gamefile.h"
 #include "savegame/guard.h"
 
@@ -16,7 +17,6 @@ const char backup_root[] = "KORBAK";
 namespace {
 
 enum {
-    MSG_NO_BACKUP = 455,
     DIR_NAME_SIZE = 40,     // a save directory's name, as SAVE_DIR_SIZE
     RUN_DIRS_MAX = 16,      // directories remembered as backed up in a run
     STAMP_LENGTH = 15,      // YYYYMMDD-HHMMSS

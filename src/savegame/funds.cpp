@@ -8,6 +8,7 @@
 #include "savegame/gamefile.h"
 #include "savegame/guard.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ int16_t save_funds(const char* dir) {
             result = SAVE_NOT_CREATED;
         }
         char text[256];
-        format_message_text(text, sizeof text, 83, named, nullptr);
+        format_message_text(text, sizeof text, MSG_CANNOT_CREATE, named, nullptr);
         show_game_file_message_caused(text, last_save_cause);
         return result;
     }
@@ -103,11 +104,11 @@ int16_t save_funds(const char* dir) {
     switch (result) {
         case SAVE_OK: break;
         case SAVE_NOT_CREATED: case SAVE_NOT_WRITTEN:
-            format_message_text(text, sizeof text, 83, temp_path, nullptr);
+            format_message_text(text, sizeof text, MSG_CANNOT_CREATE, temp_path, nullptr);
             show_game_file_message_caused(text, last_save_cause);
             break;
         case SAVE_NOT_REPLACED: case SAVE_NOT_READ: case SAVE_READ_ONLY:
-            format_message_text(text, sizeof text, 83, path, nullptr);
+            format_message_text(text, sizeof text, MSG_CANNOT_CREATE, path, nullptr);
             show_game_file_message_caused(text, last_save_cause);
             break;
         default: show_save_failure(path, result); break;

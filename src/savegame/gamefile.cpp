@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/backup.h"
 #include "savegame/guard.h"
 #include "screen/widgets.h"
@@ -16,16 +17,6 @@ void form_game_path(char* out, const char* dir, const char* name) {
 
 char last_game_file_message[256];
 int16_t last_save_cause;
-
-namespace {
-
-enum {
-    MSG_ERROR = 5, MSG_CAUSE_FIRST = 484, MSG_LOCKED = 483,
-    MSG_SAVE_FAILED = 440, MSG_SAVE_READ_ONLY = 441, MSG_SAVE_UNCONFIRMED = 442, MSG_SAVE_DAMAGED = 443,
-    MSG_SAVE_KEPT = 444
-};
-
-}  // namespace
 
 const char* cause_text(int16_t cause) {
     return cause > DOS_CAUSE_NONE && cause <= DOS_CAUSE_IO ? message_text((int16_t)(MSG_CAUSE_FIRST + cause - 1))
@@ -41,7 +32,7 @@ void show_game_file_message_caused(const char* text, int16_t cause) {
     const char* why = cause_text(cause);
     if (display_is_open()) {
         // The cause is the box's title: "Error: the disk is full".
-        message_box(why ? why : message_text(MSG_ERROR), text, message_text(15));
+        message_box(why ? why : message_text(MSG_ERROR), text, message_text(MSG_OK));
     } else {
         // A slot header read for the command line, before the screen is set
         // up. The box's line breaks become the console's.
@@ -65,7 +56,7 @@ void show_file_too_long(const char* path, long length) {
 
 void show_cannot_write(const char* path) {
     char text[256];
-    format_message_text(text, sizeof text, 83, path, nullptr);
+    format_message_text(text, sizeof text, MSG_CANNOT_CREATE, path, nullptr);
     show_game_file_message(text);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "screen/font.h"
@@ -23,8 +24,6 @@ const int game_temp_count = sizeof game_temp_names / sizeof game_temp_names[0];
 namespace {
 
 enum {
-    MSG_YES = 33, MSG_NO = 34, MSG_CHANGED_TITLE = 481, MSG_CHANGED = 482,
-    MSG_FINISHED = 488, MSG_UNDONE = 489, MSG_NOT_RECOVERED = 490,
     KEY_ESC = 27, PLACE_SIZE = 1024
 };
 
@@ -470,8 +469,8 @@ void recover_all_games(void) {
         if (outcome == RECOVERED_NOTHING) continue;
         char number[8];
         snprintf(number, sizeof number, "%d", n);
-        int16_t message = outcome == RECOVERED_FINISHED ? MSG_FINISHED
-                          : outcome == RECOVERED_UNDONE  ? MSG_UNDONE
+        int16_t message = outcome == RECOVERED_FINISHED ? MSG_RECOVERY_FINISHED
+                          : outcome == RECOVERED_UNDONE  ? MSG_RECOVERY_UNDONE
                                                          : MSG_NOT_RECOVERED;
         char text[256];
         const char* texts[1] = {number};

@@ -9,6 +9,7 @@
 #include "editors/soldier_editor.h"
 #include "editors/stores_editor.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/slots.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
@@ -105,11 +106,6 @@ void main_menu_loop(void) {
 // The quit question and the about box.
 
 namespace {
-
-enum {
-    MSG_QUIT = 12, MSG_OK = 15, MSG_QUIT_QUESTION = 32, MSG_YES = 33, MSG_NO = 34,
-    MSG_ABOUT_1 = 97, MSG_ABOUT_2 = 98, MSG_ABOUT_TITLE = 99
-};
 
 // Left edge of a text centred on the screen's middle column.
 int16_t centred_on_screen(const char* text) {

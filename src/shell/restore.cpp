@@ -7,19 +7,12 @@
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
+#include "runtime/message_numbers.h"
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 
 namespace {
-
-enum {
-    MSG_LIST_HEADING = 456, MSG_QUESTION = 457, MSG_NO_BACKUPS = 458, MSG_NOTHING_CHOSEN = 459,
-    MSG_NO_SUCH_BACKUP = 460, MSG_DONE = 461, MSG_KEPT_IN = 462, MSG_NO_NUMBER = 463,
-    MSG_OUT_OF_RANGE = 464, MSG_CANNOT_BACK_UP = 465, MSG_UNREADABLE = 466, MSG_NOT_REPLACED = 467,
-    MSG_LIST_UNREADABLE = 468, MSG_HALF_DONE = 469, MSG_YES = 33, MSG_CAUSE_FIRST = 484,
-    MSG_CHANGED = 491, MSG_OVER_CHANGED = 492, MSG_LOCKED = 493, MSG_RECREATED = 494
-};
 
 enum { ANSWER_SIZE = 64, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_DELETE = 127 };
 
@@ -94,12 +87,12 @@ void read_backup_game_name(const char* folder, char* name) {
 
 int run_restore_option(const char* number_word) {
     if (!number_word) {
-        print_message(MSG_NO_NUMBER);
+        print_message(MSG_RESTORE_NO_NUMBER);
         return 1;
     }
     int slot = slot_of(number_word);
     if (slot == 0) {
-        print_message(MSG_OUT_OF_RANGE);
+        print_message(MSG_RESTORE_OUT_OF_RANGE);
         return 1;
     }
     char dir[SAVE_DIR_SIZE], number[12];
@@ -123,14 +116,14 @@ void print_cause(void) {
 
 int choose_and_restore(const char* dir, const char* number, const BackupEntry* names, int16_t count) {
     if (count < 0) {
-        print_message(MSG_LIST_UNREADABLE, number);
+        print_message(MSG_RESTORE_LIST_UNREADABLE, number);
         return 1;
     }
     if (count == 0) {
-        print_message(MSG_NO_BACKUPS, number);
+        print_message(MSG_RESTORE_NO_BACKUPS, number);
         return 1;
     }
-    print_message(MSG_LIST_HEADING, number);
+    print_message(MSG_RESTORE_HEADING, number);
     console_write("\n");
     for (int16_t i = 0; i < count; i++) {
         char time[BACKUP_PATH_SIZE], name[GAME_NAME_SIZE];
@@ -142,7 +135,7 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
     // program save meanwhile, the player is asked again.
     remember_game_files(dir);
     bool dir_missing = !dos_dir_exists(dir);
-    console_printf("\n%s", message_text(MSG_QUESTION));
+    console_printf("\n%s", message_text(MSG_RESTORE_QUESTION));
     char answer[ANSWER_SIZE];
     bool too_long = false;
     read_answer(answer, &too_long);
@@ -158,13 +151,13 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
         else if (chosen <= count) chosen = chosen * 10 + (*p - '0');
     }
     if (start[0] == 0 || (number_only && chosen == 0)) {
-        print_message(MSG_NOTHING_CHOSEN);
+        print_message(MSG_RESTORE_NOTHING_CHOSEN);
         return 0;
     }
     if (!number_only || chosen > count) {
         char shown[ANSWER_SIZE + 3];
         snprintf(shown, sizeof shown, "%s%s", start, too_long ? "..." : "");
-        print_message(MSG_NO_SUCH_BACKUP, shown);
+        print_message(MSG_RESTORE_NO_SUCH_BACKUP, shown);
         return 1;
     }
 
@@ -175,13 +168,13 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
     if (result == RESTORE_CHANGED) {
         // The game saved while the list was shown: put back over it only
         // when the player says so (what it holds now is backed up first).
-        print_message(MSG_CHANGED, number);
-        console_printf("%s", message_text(MSG_OVER_CHANGED));
+        print_message(MSG_RESTORE_CHANGED, number);
+        console_printf("%s", message_text(MSG_RESTORE_OVER_CHANGED));
         char yes_no[ANSWER_SIZE];
         read_answer(yes_no, &too_long);
         uint8_t yes = cp437_upper((uint8_t)message_text(MSG_YES)[0]);
         if (cp437_upper((uint8_t)yes_no[0]) != yes) {
-            print_message(MSG_NOTHING_CHOSEN);
+            print_message(MSG_RESTORE_NOTHING_CHOSEN);
             return 1;
         }
         dos_clear_cause();
@@ -191,16 +184,16 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
     case RESTORE_DONE: {
         char time[BACKUP_PATH_SIZE];
         format_backup_time(time, backup.name);
-        if (dir_missing) print_message(MSG_RECREATED, dir);
-        print_message(MSG_DONE, number, time);
-        if (where[0]) print_message(MSG_KEPT_IN, where);
+        if (dir_missing) print_message(MSG_RESTORE_RECREATED, dir);
+        print_message(MSG_RESTORE_DONE, number, time);
+        if (where[0]) print_message(MSG_RESTORE_KEPT_IN, where);
         return 0;
     }
-    case RESTORE_LOCKED: print_message(MSG_LOCKED, number); return 1;
-    case RESTORE_UNREADABLE: print_message(MSG_UNREADABLE, where); break;
-    case RESTORE_NO_BACKUP: print_message(MSG_CANNOT_BACK_UP, where); break;
-    case RESTORE_NOT_WRITTEN: print_message(MSG_NOT_REPLACED, where); break;
-    default: print_message(MSG_HALF_DONE, where); break;
+    case RESTORE_LOCKED: print_message(MSG_RESTORE_LOCKED, number); return 1;
+    case RESTORE_UNREADABLE: print_message(MSG_RESTORE_UNREADABLE, where); break;
+    case RESTORE_NO_BACKUP: print_message(MSG_RESTORE_CANNOT_BACK_UP, where); break;
+    case RESTORE_NOT_WRITTEN: print_message(MSG_RESTORE_NOT_REPLACED, where); break;
+    default: print_message(MSG_RESTORE_HALF_DONE, where); break;
     }
     print_cause();
     return 1;

@@ -20,6 +20,7 @@
 #include "resources/items.h"
 #include "runtime/catalogue.h"
 #include "runtime/config.h"
+#include "runtime/message_numbers.h"
 #include "runtime/random.h"
 #include "runtime/shutdown.h"
 #include "savegame/gamefile.h"
@@ -40,13 +41,6 @@
 uint8_t title_palette[768];
 
 namespace {
-
-enum {
-    MSG_NO_MOUSE_1 = 0, MSG_NO_MOUSE_2 = 1, MSG_NO_GRAPHICS = 6, MSG_CANNOT_OPEN = 80,
-    MSG_NO_MEMORY = 82, MSG_CANNOT_CREATE = 83, MSG_BAD_MEMBER = 143, MSG_BAD_PICTURE = 145,
-    MSG_TOO_LONG = 147, MSG_LOAD_NO_NUMBER = 281, MSG_LOAD_OUT_OF_RANGE = 282, MSG_LOAD_UNREADABLE = 283,
-    MSG_PRESS_A_KEY = 439
-};
 
 enum { GOES_ON = -1, WORD_SIZE = 40, LONGEST_LANGUAGE = 35 };
 

@@ -3,6 +3,7 @@
 //
 //   mkmsg --roles ROLES [--font TRAZO.FNT] [--out FILE.MSG] [--widths]
 //         [--sheet STEM] SOURCE
+//   mkmsg --roles ROLES --header FILE.h
 //
 // The source holds one numbered text per line:
 //
@@ -19,6 +20,10 @@
 // with one line per fault (file, line, message number, what is wrong), exit
 // code 1, and no output file; an old output file is left as it was. The
 // output is written under a temporary name and renamed when complete.
+//
+// With --header it writes instead the C++ header of the names that the role
+// table gives its numbers (name=MSG_...), the one place the program's code
+// takes its message numbers from.
 //
 // Exit codes: 0 built, 1 the source is refused, 2 usage, role table, font or
 // file errors.
@@ -49,6 +54,7 @@ enum {
     CONSOLE_COLUMNS = 79,
     DATE_BOX_X1 = 300,        // the date box of the top bar
     DATE_BOX_X2 = 529,
+    NAME_BYTES_MAX = 48,      // a message's name, with its NUL
 };
 
 enum CheckKind {
@@ -71,6 +77,8 @@ struct Role {
     int format_line;
     int check_count;
     RoleCheck checks[CHECKS_MAX];
+    char name[NAME_BYTES_MAX];  // its name in the program's code, "" for none
+    int name_line;
 };
 
 struct Text {
@@ -505,6 +513,69 @@ static int apply_options(char** tokens, int count, RoleCheck* checks, int check_
     return 0;
 }
 
+// A message's name: MSG_ and words of capitals and digits joined by single
+// underscores, e.g. MSG_CANNOT_OPEN.
+static int is_message_name(const char* name)
+{
+    size_t length = std::strlen(name);
+    if (std::strncmp(name, "MSG_", 4) != 0 || length == 4 || length >= NAME_BYTES_MAX)
+        return 0;
+    for (size_t i = 4; i < length; i++) {
+        char c = name[i];
+        if (c == '_') {
+            if (name[i - 1] == '_' || i + 1 == length)
+                return 0;
+        } else if (!(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9')) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Takes the name=NAME option out of the line's options; *name is null when
+// the line gives none. 1 when it gives more than one.
+static int take_name(char** tokens, int* count, const char** name)
+{
+    *name = nullptr;
+    int kept = 0;
+    for (int t = 0; t < *count; t++) {
+        if (std::strncmp(tokens[t], "name=", 5) != 0) {
+            tokens[kept++] = tokens[t];
+            continue;
+        }
+        if (*name)
+            return 1;
+        *name = tokens[t] + 5;
+    }
+    *count = kept;
+    return 0;
+}
+
+// Gives the first number of a role line its name: each name is one number's
+// and each number has at most one.
+static void give_name(const char* path, int line_number, int number, const char* name)
+{
+    if (!is_message_name(name)) {
+        report(path, line_number, number, "bad name '%s': MSG_ and capitals, digits and single underscores, "
+               "at most %d characters", name, NAME_BYTES_MAX - 1);
+        return;
+    }
+    Role* role = &roles[number];
+    if (role->name[0]) {
+        report(path, line_number, number, "named %s already on line %d", role->name, role->name_line);
+        return;
+    }
+    for (int other = 0; other < ROLES_MAX; other++) {
+        if (std::strcmp(roles[other].name, name) == 0) {
+            report(path, line_number, number, "the name %s is message %d's already (line %d)", name, other,
+                   roles[other].name_line);
+            return;
+        }
+    }
+    std::snprintf(role->name, sizeof role->name, "%s", name);
+    role->name_line = line_number;
+}
+
 static int load_roles(const char* path)
 {
     static char buffer[SOURCE_BYTES_MAX + 1];
@@ -566,7 +637,13 @@ static int load_roles(const char* path)
                 report(path, line_number, -1, "no check given");
                 bad = 1;
             }
-            if (!bad && apply_options(tokens + t, count - t, checks, check_count)) {
+            const char* name = nullptr;
+            int option_count = count - t;
+            if (!bad && take_name(tokens + t, &option_count, &name)) {
+                report(path, line_number, -1, "more than one name=");
+                bad = 1;
+            }
+            if (!bad && apply_options(tokens + t, option_count, checks, check_count)) {
                 report(path, line_number, -1, "bad option among '%s'...", tokens[t]);
                 bad = 1;
             }
@@ -605,6 +682,8 @@ static int load_roles(const char* path)
                     role->checks[role->check_count++] = checks[c];
                 }
             }
+            if (!bad && name && numbers[0] < ROLES_MAX)
+                give_name(path, line_number, numbers[0], name);
         }
         line = next;
     }
@@ -1077,6 +1156,28 @@ static void check_texts(void)
 // Output
 // ---------------------------------------------------------------------------
 
+// Writes the bytes under a temporary name beside path and renames that over
+// path when complete: 0, or 2 (told) with path left as it was.
+static int write_replacing(const char* path, const char* bytes, long size)
+{
+    char temporary[4096];
+    std::snprintf(temporary, sizeof temporary, "%s.tmp", path);
+    FILE* file = std::fopen(temporary, "wb");
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot create: %s\n", temporary, std::strerror(errno));
+        return 2;
+    }
+    int failed = std::fwrite(bytes, 1, (size_t)size, file) != (size_t)size;
+    failed |= std::fflush(file) != 0;
+    failed |= std::fclose(file) != 0;
+    if (failed || std::rename(temporary, path) != 0) {
+        std::fprintf(stderr, "%s: cannot write: %s\n", path, std::strerror(errno));
+        std::remove(temporary);
+        return 2;
+    }
+    return 0;
+}
+
 static int write_message_file(const char* path)
 {
     static char image[MSG_FILE_LIMIT];
@@ -1110,23 +1211,7 @@ static int write_message_file(const char* path)
     }
     if (!path)
         return 0;
-
-    char temporary[4096];
-    std::snprintf(temporary, sizeof temporary, "%s.tmp", path);
-    FILE* file = std::fopen(temporary, "wb");
-    if (!file) {
-        std::fprintf(stderr, "%s: cannot create: %s\n", temporary, std::strerror(errno));
-        return 2;
-    }
-    int failed = std::fwrite(image, 1, (size_t)size, file) != (size_t)size;
-    failed |= std::fflush(file) != 0;
-    failed |= std::fclose(file) != 0;
-    if (failed || std::rename(temporary, path) != 0) {
-        std::fprintf(stderr, "%s: cannot write: %s\n", path, std::strerror(errno));
-        std::remove(temporary);
-        return 2;
-    }
-    return 0;
+    return write_replacing(path, image, size);
 }
 
 // ---------------------------------------------------------------------------
@@ -1215,15 +1300,39 @@ static int write_sheet(const char* stem)
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Header of the names
+// ---------------------------------------------------------------------------
+
+static int write_header(const char* path)
+{
+    static char text[ROLES_MAX * (NAME_BYTES_MAX + 16) + 512];
+    int size = std::snprintf(text, sizeof text,
+                             "// The numbers of the messages that the program's code names, written by\n"
+                             "// tools/mkmsg from the names in data/messages/roles.txt: give or change a\n"
+                             "// name there, not here.\n"
+                             "#pragma once\n"
+                             "\n"
+                             "enum {\n");
+    for (int number = 0; number < role_count; number++)
+        if (roles[number].name[0])
+            size += std::snprintf(text + size, sizeof text - (size_t)size, "    %s = %d,\n", roles[number].name,
+                                  number);
+    size += std::snprintf(text + size, sizeof text - (size_t)size, "};\n");
+    return write_replacing(path, text, size);
+}
+
 static void print_usage(void)
 {
     std::fprintf(stderr,
                  "usage: mkmsg --roles ROLES [--font TRAZO.FNT] [--out FILE.MSG] [--widths]\n"
                  "             [--sheet STEM] SOURCE\n"
+                 "       mkmsg --roles ROLES --header FILE.h\n"
                  "  Checks the message source SOURCE against the role table ROLES and writes\n"
                  "  the message file FILE.MSG. Without --font no widths are checked; without\n"
                  "  --out nothing is written. --widths lists every measured text; --sheet\n"
-                 "  draws each one in its room into the pictures STEM-1.png, STEM-2.png...\n");
+                 "  draws each one in its room into the pictures STEM-1.png, STEM-2.png...\n"
+                 "  --header writes the header of the message names that ROLES gives.\n");
 }
 
 int main(int argc, char** argv)
@@ -1232,6 +1341,7 @@ int main(int argc, char** argv)
     const char* out_path = nullptr;
     const char* source_path = nullptr;
     const char* sheet_stem = nullptr;
+    const char* header_path = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--roles") == 0 && i + 1 < argc)
             roles_name = argv[++i];
@@ -1239,6 +1349,8 @@ int main(int argc, char** argv)
             font_path = argv[++i];
         else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out_path = argv[++i];
+        else if (std::strcmp(argv[i], "--header") == 0 && i + 1 < argc)
+            header_path = argv[++i];
         else if (std::strcmp(argv[i], "--widths") == 0)
             show_widths = 1;
         else if (std::strcmp(argv[i], "--sheet") == 0 && i + 1 < argc)
@@ -1250,13 +1362,19 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!source_path || !roles_name[0]) {
+    if (header_path && (source_path || font_path || out_path || sheet_stem || show_widths)) {
         print_usage();
         return 2;
     }
-    source_name = source_path;
+    if ((!source_path && !header_path) || !roles_name[0]) {
+        print_usage();
+        return 2;
+    }
     if (load_roles(roles_name))
         return 2;
+    if (header_path)
+        return write_header(header_path);
+    source_name = source_path;
     if (font_path && load_font_widths(font_path))
         return 2;
     int result = load_source(source_path);
