@@ -124,9 +124,9 @@ for run in $(seq "$runs"); do
 done | sort -n | awk '{ v[NR] = $1 } END {
     printf "%-34s %s%6.1f wake-ups/s (min %.1f, max %.1f; at most 2)\n", "console wait (/UNINSTALL)", "                                              ", v[int((NR + 1) / 2)], v[1], v[NR] }'
 
-# From a pointer move or a press to the changed picture in the window,
-# measured by present_probe (built here when the X11 headers are there).
-if cc -O2 -o "$work/present_probe" "$(dirname "$0")/present_probe.c" -lX11 -l:libXtst.so.6 2>/dev/null; then
+# A fresh Xvfb with the program at its main menu (/LOAD 1): sets xvfb, pid,
+# the window's X, Y, WIDTH and its scale.
+open_window() {
     Xvfb $display -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     sleep 1
@@ -135,6 +135,12 @@ if cc -O2 -o "$work/present_probe" "$(dirname "$0")/present_probe.c" -lX11 -l:li
     eval "$(DISPLAY=$display xdotool search --sync --name KORVADEN getwindowgeometry --shell 2>/dev/null)"
     scale=$((WIDTH / 640))
     sleep 1
+}
+
+# From a pointer move or a press to the changed picture in the window,
+# measured by present_probe (built here when the X11 headers are there).
+if cc -O2 -o "$work/present_probe" "$(dirname "$0")/present_probe.c" -lX11 -l:libXtst.so.6 2>/dev/null; then
+    open_window
     at() { echo $((X + $1 * scale)) $((Y + $2 * scale)); }
     for kind in move press; do
         if [ $kind = move ]; then
@@ -176,14 +182,7 @@ printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END {
 if command -v xwd >/dev/null && command -v pamcut >/dev/null; then
     printf 'wait 30\nmove 300 200\nwait 5\nshot %s/headless.png\n' "$work" >"$work/shot.txt"
     (cd "$work" && KORVADEN_SCRIPT=shot.txt "$program" /LOAD 1 >/dev/null 2>&1)
-    Xvfb $display -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    sleep 1
-    (cd "$work" && DISPLAY=$display exec "$program" /LOAD 1 >/dev/null 2>&1) &
-    pid=$!
-    eval "$(DISPLAY=$display xdotool search --sync --name KORVADEN getwindowgeometry --shell 2>/dev/null)"
-    scale=$((WIDTH / 640))
-    sleep 1
+    open_window
     DISPLAY=$display xdotool mousemove $((X + 600 * scale)) $((Y + 400 * scale)) sleep 0.3 mousemove $((X + 300 * scale)) $((Y + 200 * scale))
     sleep 0.5
     DISPLAY=$display xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" |
