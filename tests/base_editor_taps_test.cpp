@@ -33,7 +33,7 @@ void tap_pump(void) {
     host_mouse_buttons(0);
 }
 const HostBackend tap_backend = {
-    "taps", open_display_ok, nothing, tap_pump, advance, advance, pointer_moved, clock, nothing,
+    "taps", open_display_ok, nothing, tap_pump, advance, advance, pointer_moved, clock, nothing, nullptr, nullptr, nullptr,
 };
 
 void click(int x, int y) {

@@ -178,7 +178,7 @@ void tap_pump(void) {
     host_mouse_buttons(0);
 }
 const HostBackend tap_backend = {
-    "taps", open_display_ok, nothing, tap_pump, advance, advance, pointer_moved, clock, nothing,
+    "taps", open_display_ok, nothing, tap_pump, advance, advance, pointer_moved, clock, nothing, nullptr, nullptr, nullptr,
 };
 
 // A tap counts exactly once wherever it lands in a pass of a screen loop
@@ -452,6 +452,51 @@ TEST_F(EventsTest, AboutBox) {
     EXPECT_TRUE(looked);
     EXPECT_EQ(next_step, steps.size());
     EXPECT_TRUE(menu_area_restored(100, 100, 539, 379));
+}
+
+}  // namespace
+
+namespace {
+
+// A loop that waits only for input and the clock lets its idle polls rest
+// until the clock's next second, while the headless clock still takes one
+// frame an idle poll; held input or a retrace since the last poll keeps
+// it awake. A paced loop's note asks for the tick of its next picture, or
+// of the next second when that comes first, and each retrace still takes
+// exactly one frame.
+TEST_F(EventsTest, RestingLoopsAskForTheNextSecondAndKeepTheirFrames) {
+    use_headless_backend();
+    headless_waits = {};
+    host_frame = 70;
+    wait_vertical_retrace();
+    ASSERT_EQ(host_frame, 71u);
+    poll();
+    EXPECT_EQ(headless_waits.input_waits, 0u) << "the first poll after a retrace does not rest";
+    for (int i = 0; i < 8; i++) poll();
+    EXPECT_GT(headless_waits.input_waits, 0u);
+    EXPECT_EQ(headless_waits.input_due, 120u);
+    EXPECT_EQ(host_frame, 71u + headless_waits.input_waits) << "one frame a rest, as for any idle poll";
+
+    host_set_ctrl(1);
+    uint32_t waits = headless_waits.input_waits;
+    for (int i = 0; i < 8; i++) poll();
+    EXPECT_EQ(headless_waits.input_waits, waits) << "Ctrl held";
+    host_set_ctrl(0);
+    poll();
+
+    host_frame = 200;
+    note_quiet_passes(10);
+    wait_vertical_retrace();
+    EXPECT_EQ(headless_waits.retrace_due, 210u);
+    EXPECT_EQ(host_frame, 201u);
+    note_quiet_passes(100);
+    wait_vertical_retrace();
+    EXPECT_EQ(headless_waits.retrace_due, 240u) << "the clock's next second comes first";
+    EXPECT_EQ(host_frame, 202u);
+    headless_waits.retrace_due = 0;
+    wait_vertical_retrace();
+    EXPECT_EQ(headless_waits.retrace_due, 0u) << "a retrace without a note is a plain tick";
+    EXPECT_EQ(host_frame, 203u);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ inline void clock(int* dow, int* day, int* month, int* year, int* h, int* m, int
 }
 
 inline const HostBackend backend = {
-    "test", open_display_ok, nothing, nothing, advance, advance, pointer_moved, clock, nothing,
+    "test", open_display_ok, nothing, nothing, advance, advance, pointer_moved, clock, nothing, nullptr, nullptr, nullptr,
 };
 
 // The font: every glyph a solid block 10 rows high; 'i' is 1 pixel wide,

@@ -240,13 +240,36 @@ void draw_base_grid(int16_t base, int16_t px, int16_t py) {
     for (int16_t cell = 0; cell < BASE_GRID_CELLS; cell++) draw_cell(base, cell, px, py);
 }
 
+namespace {
+
+// The kind whose pictures a cell shows: empty cells follow the frames of
+// their own picture as well.
+int16_t picture_kind(int16_t base, int16_t cell) {
+    int16_t v = grid_value(base, cell);
+    return v == FACILITY_EMPTY ? (int16_t)EMPTY_PICTURE_KIND : v;
+}
+
+}  // namespace
+
 void refresh_base_grid(int16_t base, int16_t px, int16_t py) {
     for (int16_t cell = 0; cell < BASE_GRID_CELLS; cell++) {
-        int16_t v = grid_value(base, cell);
-        // Empty cells follow the frames of their own picture as well.
-        int16_t kind = v == FACILITY_EMPTY ? (int16_t)EMPTY_PICTURE_KIND : v;
+        int16_t kind = picture_kind(base, cell);
         if (kind < BASE_KINDS && base_kind_changed(kind)) draw_cell(base, cell, px, py);
     }
+}
+
+uint32_t quiet_ticks_of_grid(int16_t base) {
+    uint32_t quiet = UINT16_MAX;
+    for (int16_t cell = 0; cell < BASE_GRID_CELLS; cell++) {
+        int16_t kind = picture_kind(base, cell);
+        if (kind >= BASE_KINDS || base_kinds[kind].frame_count <= 1) continue;
+        const BaseKind& k = base_kinds[kind];
+        // Just turned: the refresh after this retrace draws it. Otherwise it
+        // turns at the tick before the (countdown + 1)-th retrace from now.
+        uint32_t passes = base_kind_changed(kind) || k.countdown <= 0 ? 1 : (uint32_t)k.countdown + 1;
+        if (passes < quiet) quiet = passes;
+    }
+    return quiet;
 }
 
 void draw_base_counters(int16_t base) {
@@ -557,6 +580,7 @@ void run_base_editor(void) {
             if (base_editor.panel_mode == PANEL_OPTIONS) leave_options();
         }
         tick_base_animation();
+        note_quiet_passes(quiet_ticks_of_grid(base_editor.current_base));
         wait_vertical_retrace();
         refresh_base_grid(base_editor.current_base, m.x, m.y);
     }

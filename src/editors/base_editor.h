@@ -39,6 +39,10 @@ void draw_base_screen(int16_t base, int16_t panel_mode);
 void draw_base_grid(int16_t base, int16_t px, int16_t py);
 // Only the cells whose picture has just changed frame.
 void refresh_base_grid(int16_t base, int16_t px, int16_t py);
+// Called after tick_base_animation: the retraces from now up to the first
+// whose refresh_base_grid draws a cell of the grid (1: this one); large
+// when nothing on the grid animates.
+uint32_t quiet_ticks_of_grid(int16_t base);
 // Both counters in their boxes, centred.
 void draw_base_counters(int16_t base);
 // Removes the facility at the cell: the whole 2 x 2 block for a quarter of

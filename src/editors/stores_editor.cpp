@@ -226,16 +226,23 @@ void draw_stores_screen(void) {
 // The item animation: the item under the pointer plays its loop, the others
 // that are not at rest play on to their first frame.
 
+// The row with top e under the pointer plays its loop; a row not at rest
+// and not (nearly) under it settles.
+bool row_loops(int16_t e, int16_t px, int16_t py) {
+    return 128 <= px && px <= 490 && e + 2 <= py && py <= e + 25;
+}
+
+bool row_settles(int16_t item, int16_t e, int16_t px, int16_t py) {
+    return item_records[item].current_frame > 0 && !(128 <= px && px <= 490 && e + 2 <= py && py <= e + 26);
+}
+
 void step_item_animation(int16_t first, int16_t px, int16_t py) {
     for (int16_t k = 0; k < LIST_ROWS; k++) {
         int16_t e = row_top(k);
         int16_t item = row_item(first, k);
-        bool across = 128 <= px && px <= 490;
         bool changed = false;
-        if (item_records[item].current_frame > 0 && !(across && e + 2 <= py && py <= e + 26)) {
-            changed = step_settle(item);
-        }
-        if (across && e + 2 <= py && py <= e + 25) changed = step_loop(item) || changed;
+        if (row_settles(item, e, px, py)) changed = step_settle(item);
+        if (row_loops(e, px, py)) changed = step_loop(item) || changed;
         if (!changed) continue;
         bool near = 110 <= px && px <= 162 && e - 20 <= py && py <= e + 26;
         if (near) hide_pointer();
@@ -244,6 +251,22 @@ void step_item_animation(int16_t first, int16_t px, int16_t py) {
         if (near) show_pointer();
         item_records[item].shown_frame = item_records[item].current_frame;
     }
+}
+
+// The steps of step_item_animation before the next one that may draw, with
+// the pointer where it is: each stepping row draws when its countdown runs
+// out; a list at rest never does.
+uint32_t quiet_steps_of_list(int16_t first, int16_t px, int16_t py) {
+    uint32_t quiet = UINT16_MAX;
+    for (int16_t k = 0; k < LIST_ROWS; k++) {
+        int16_t e = row_top(k);
+        int16_t item = row_item(first, k);
+        if (!row_settles(item, e, px, py) && !row_loops(e, px, py)) continue;
+        int16_t countdown = item_records[item].countdown;
+        uint32_t steps = countdown > 0 ? (uint32_t)countdown : 1;
+        if (steps < quiet) quiet = steps;
+    }
+    return quiet;
 }
 
 // The frame hook of this screen's entry fields and repeat buttons; its
@@ -533,6 +556,7 @@ void run_stores_editor(void) {
         poll_events(&m.x, &m.y, &m.buttons);
         switch_text_pointer(stores_zones, m.x, m.y);
         if (!act_on_pointer(m)) clear_hint();
+        note_quiet_passes(quiet_steps_of_list(first_item, m.x, m.y));
         wait_vertical_retrace();
         step_item_animation(first_item, m.x, m.y);
     }

@@ -18,7 +18,8 @@
 //
 // Every other action takes one frame. `#` starts a comment. The clock starts
 // at KORVADEN_CLOCK ("YYYY-MM-DD HH:MM:SS") and advances one frame at each
-// retrace wait, and when a loop keeps polling without news. When the script
+// retrace wait, and when a loop keeps polling without news (also when the
+// loop says it waits only for input and the clock). When the script
 // is used up while the program waits for input, or KORVADEN_FRAME_LIMIT
 // frames have passed, the run ends with exit code 99. A script with a line
 // that cannot be read does not run at all: each such line is told on
@@ -158,6 +159,25 @@ void script_retrace(void) {
         end_run("the script ended while the program waits for input");
     }
     advance_frame();
+}
+
+// A loop that waits only for input and the clock: the virtual clock takes
+// one frame, as for any idle poll; the due frame is noted.
+void script_wait_input(uint32_t due) {
+    headless_waits.input_due = due;
+    headless_waits.input_waits++;
+    script_idle();
+}
+
+// A paced loop takes one frame a pass here as ever; the due frame is noted.
+void script_retrace_until(uint32_t due) {
+    headless_waits.retrace_due = due;
+    script_retrace();
+}
+
+// The virtual clock shows another second every 60 frames.
+uint32_t script_next_second(void) {
+    return (host_frame / 60 + 1) * 60;
 }
 
 void script_pointer_moved(int, int) {}
@@ -358,7 +378,10 @@ bool parse_line(std::string text, Action* act, const char** why) {
 const HostBackend script_backend = {
     "script", script_open_display, script_close_display, script_pump, script_idle,
     script_retrace, script_pointer_moved, script_clock, script_quit,
+    script_wait_input, script_retrace_until, script_next_second,
 };
+
+HeadlessWaits headless_waits;
 
 void use_headless_backend(void) {
     host = &script_backend;

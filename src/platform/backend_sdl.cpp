@@ -1,12 +1,17 @@
 // The SDL2 backend: a window that shows the screen model scaled to fit with
 // its 4:3 shape kept, the host mouse and keyboard, and a steady 60 Hz clock.
 //
-// The window is presented only at a tick of the clock, and then only the
-// rectangles that changed since the last present (the rows drawn into, the
-// pointer's old and new places): they are expanded to 32-bit pixels, scaled
-// into the window's own surface and sent to the screen alone. When the
-// program keeps polling and nothing comes in, it sleeps until the next input
-// event or tick, so an idle screen costs next to nothing.
+// The window is presented at most once a tick of the clock, and then only
+// the rectangles that changed since the last present (the rows drawn into,
+// the pointer's old and new places): they are expanded to 32-bit pixels,
+// scaled into the window's own surface and sent to the screen alone. When
+// the program keeps polling and nothing comes in, it sleeps until the next
+// tick. A loop that waits only for input and the clock sleeps on the window
+// system's events until input comes or its due tick (the clock's next
+// second); a paced loop whose passes show nothing new for a while sleeps
+// until the tick its next picture is to be shown, and then runs the passes
+// of the ticks it slept through at once. The frame count follows the ticks
+// that passed in real time either way.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -26,7 +31,19 @@ int video_started;
 int force_present;
 
 uint64_t tick_period;  // performance-counter units per tick
-uint64_t next_tick;
+uint64_t next_tick;    // the counter at which frame host_frame + 1 begins
+// The frame whose tick last presented the window: one present a tick.
+uint32_t presented_frame = UINT32_MAX;
+// After a paced loop's sleep: the frames up to catch_up_to have passed, and
+// the passes for them run at once, without input (it came later). When the
+// sleep lasted until its due tick, the step into catch_up_to takes the
+// input and presents.
+uint32_t catch_up_to;
+bool catch_up_takes_input;
+
+bool catching_up(void) {
+    return (int32_t)(catch_up_to - host_frame) > 0;
+}
 
 void start_clock(void) {
     if (tick_period) return;
@@ -109,6 +126,7 @@ void present_if_changed(void) {
     } else {
         SDL_UpdateWindowSurfaceRects(window, sent, changes.count);
     }
+    presented_frame = host_frame;
 }
 
 // A window position (in the window's own units) as a screen pixel.
@@ -298,7 +316,7 @@ void take_events(void) {
 uint64_t last_pump;
 
 void sdl_pump(void) {
-    if (!window) return;
+    if (!window || catching_up()) return;
     uint64_t now = SDL_GetPerformanceCounter();
     if (now - last_pump >= SDL_GetPerformanceFrequency() / 1000) {
         last_pump = now;
@@ -311,8 +329,23 @@ void sdl_pump(void) {
 // the program does shows before the next present, which comes at a tick, so
 // waking for each event on the way would cost time and show nothing sooner;
 // a press and release that both came in the meantime still count as a click.
+// One step of a catch-up: the next frame, which has passed already.
+void step_caught_up(void) {
+    host_frame++;
+    next_tick += tick_period;
+    if (host_frame == catch_up_to && catch_up_takes_input && window) {
+        last_pump = SDL_GetPerformanceCounter();
+        take_events();
+        present_if_changed();
+    }
+}
+
 void wait_for_tick(void) {
     start_clock();
+    if (catching_up()) {
+        step_caught_up();
+        return;
+    }
     uint64_t freq = SDL_GetPerformanceFrequency();
     for (uint64_t now = SDL_GetPerformanceCounter(); now < next_tick; now = SDL_GetPerformanceCounter()) {
         SDL_Delay((uint32_t)(((next_tick - now) * 1000 + freq - 1) / freq));
@@ -330,6 +363,103 @@ void sdl_idle(void) {
 
 void sdl_retrace(void) {
     wait_for_tick();
+}
+
+// The frame count runs on over every tick that has passed.
+void follow_clock(void) {
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (now < next_tick) return;
+    uint64_t passed = (now - next_tick) / tick_period + 1;
+    host_frame += (uint32_t)passed;
+    next_tick += passed * tick_period;
+}
+
+// The frame of the last tick that has passed at counter value `at`.
+uint32_t frame_at(uint64_t at) {
+    return at < next_tick ? host_frame : host_frame + (uint32_t)((at - next_tick) / tick_period + 1);
+}
+
+// The counter at which frame `frame` begins (a frame after host_frame),
+// at most two seconds ahead.
+uint64_t start_of_frame(uint32_t frame) {
+    uint32_t ahead = frame - host_frame - 1;
+    if ((int32_t)ahead < 0) ahead = 0;
+    if (ahead > 120) ahead = 120;
+    return next_tick + ahead * tick_period;
+}
+
+// Sleeps on the window system until an event waits or the counter reaches
+// `until`; 1 when an event waits. The wait is counted in whole milliseconds
+// from a clock of milliseconds, so it may end up to one early: one more
+// makes it end after `until`, not a moment before it and then again.
+int sleep_for_event(uint64_t until) {
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (now >= until) return SDL_PollEvent(nullptr);
+    uint64_t freq = SDL_GetPerformanceFrequency();
+    return SDL_WaitEventTimeout(nullptr, (int)(((until - now) * 1000 + freq - 1) / freq) + 1);
+}
+
+// Takes what came; answers input at once. What was drawn is presented now
+// when this tick has not presented yet, else at the next tick. Returns once
+// input has come or frame `due` has passed: the pass of frame `due` then
+// runs at the tick that shows its picture.
+void sdl_wait_input(uint32_t due) {
+    start_clock();
+    if (!window || catching_up()) {
+        wait_for_tick();
+        return;
+    }
+    uint32_t serial = host_input_serial;
+    for (;;) {
+        last_pump = SDL_GetPerformanceCounter();
+        take_events();
+        follow_clock();
+        if (host_input_serial != serial) return;
+        bool pending = force_present || screen_differs_from_presented();
+        if (pending && presented_frame != host_frame) {
+            present_if_changed();
+            pending = false;
+        }
+        if (!pending && (int32_t)(host_frame - due) > 0) return;
+        sleep_for_event(pending ? next_tick : start_of_frame(due + 1));
+    }
+}
+
+// Passes that show nothing new before frame `due`: sleeps until the tick
+// that shows the picture of frame `due`, or until an event comes, and lets
+// the passes of the ticks that passed meanwhile run at once. Anything drawn
+// and not yet shown, or input waiting already, makes it a plain tick.
+void sdl_retrace_until(uint32_t due) {
+    start_clock();
+    if (!window || catching_up() || (int32_t)(due - host_frame) <= 1 || force_present ||
+        screen_differs_from_presented()) {
+        wait_for_tick();
+        return;
+    }
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        wait_for_tick();
+        return;
+    }
+    uint64_t until = start_of_frame(due + 1);
+    int event = 0;
+    while (!event && SDL_GetPerformanceCounter() < until) event = sleep_for_event(until);
+    uint32_t passed = frame_at(SDL_GetPerformanceCounter());
+    catch_up_takes_input = !event || (int32_t)(passed - due) > 0;
+    catch_up_to = catch_up_takes_input ? due + 1 : passed;
+    wait_for_tick();
+}
+
+// The first frame that begins when the time of day shows the next second.
+uint32_t sdl_next_second(void) {
+    start_clock();
+    time_t seconds;
+    long nanoseconds;
+    os_wall_clock(&seconds, &nanoseconds);
+    uint64_t freq = SDL_GetPerformanceFrequency();
+    uint64_t boundary = SDL_GetPerformanceCounter() + (uint64_t)(1000000000L - nanoseconds) * freq / 1000000000u;
+    if (boundary <= next_tick) return host_frame + 1;
+    return host_frame + 1 + (uint32_t)((boundary - next_tick + tick_period - 1) / tick_period);
 }
 
 // The window unit in the middle of those that window_to_screen maps to
@@ -357,7 +487,10 @@ void sdl_pointer_moved(int x, int y) {
 }
 
 void sdl_clock(int* dow, int* day, int* month, int* year, int* h, int* m, int* s) {
-    time_t now = time(nullptr);
+    // The same clock as the one the waits count the next second by.
+    time_t now;
+    long nanoseconds;
+    os_wall_clock(&now, &nanoseconds);
     struct tm t;
     os_localtime(now, &t);
     *dow = t.tm_wday;
@@ -379,4 +512,5 @@ void sdl_quit(void) {
 const HostBackend sdl_backend = {
     "sdl", sdl_open_display, sdl_close_display, sdl_pump, sdl_idle,
     sdl_retrace, sdl_pointer_moved, sdl_clock, sdl_quit,
+    sdl_wait_input, sdl_retrace_until, sdl_next_second,
 };

@@ -32,6 +32,9 @@ const int POLL_BUDGET = 8;
 
 uint32_t seen_serial;
 int empty_polls;
+// The frame until which the loop may rest when its polls find nothing new
+// (allow_rest_until); 0 none.
+uint32_t rest_due;
 // A press the program has not read yet: a click whose press and release
 // both came in between two reads still shows as held once.
 int unread_press;
@@ -50,11 +53,16 @@ void poll_host(void) {
     if (host_input_serial != seen_serial) {
         seen_serial = host_input_serial;
         empty_polls = 0;
+        rest_due = 0;
         return;
     }
     if (++empty_polls >= POLL_BUDGET) {
         empty_polls = 0;
-        host->idle();
+        if (rest_due && host->wait_input) {
+            host->wait_input(rest_due);
+        } else {
+            host->idle();
+        }
     }
 }
 
@@ -102,10 +110,37 @@ void get_dac_color(int index, uint8_t rgb[3]) {
 void wait_retrace(void) {
     host->retrace();
     empty_polls = 0;
+    rest_due = 0;
 }
 
 uint32_t current_frame(void) {
     return host_frame;
+}
+
+void allow_rest_until(uint32_t due) {
+    rest_due = due;
+}
+
+void wait_retrace_until(uint32_t due) {
+    if (host->retrace_until) {
+        host->retrace_until(due);
+    } else {
+        host->retrace();
+    }
+    empty_polls = 0;
+    rest_due = 0;
+}
+
+uint32_t frame_of_next_second(void) {
+    return host->next_second ? host->next_second() : host_frame + 1;
+}
+
+uint32_t input_serial(void) {
+    return host_input_serial;
+}
+
+int input_pending(void) {
+    return key_head != key_tail || host_mouse.buttons || unread_press || ctrl_held || host_close_flag;
 }
 
 // --- mouse driver ----------------------------------------------------------
@@ -527,6 +562,27 @@ void compose_visible_screen(uint8_t* pixels) {
     });
 }
 
+namespace {
+
+// The pointer shows otherwise than it was last shown: it came or went, or
+// it is visible with another place, hot spot or shape.
+bool pointer_differs_from_shown(int visible) {
+    if (shown_pointer_visible != visible) return true;
+    return visible && (shown_mouse.x != host_mouse.x || shown_mouse.y != host_mouse.y ||
+                       shown_mouse.hot_x != host_mouse.hot_x || shown_mouse.hot_y != host_mouse.hot_y ||
+                       memcmp(shown_mouse.shape, host_mouse.shape, sizeof host_mouse.shape) != 0);
+}
+
+}  // namespace
+
+int screen_differs_from_presented(void) {
+    if (shown_pointer_visible < 0 || memcmp(shown_dac, host_dac, sizeof host_dac) != 0) return 1;
+    for (int p = 0; p < 4; p++) {
+        if (memcmp(shown_planes[p], vga_planes[p], sizeof shown_planes[p]) != 0) return 1;
+    }
+    return pointer_differs_from_shown(mouse_driver_visible()) ? 1 : 0;
+}
+
 int screen_changed_since_present(void) {
     ScreenChanges changes;
     return take_screen_changes(&changes);
@@ -623,12 +679,7 @@ int take_screen_changes(ScreenChanges* changes) {
         }
     }
     // The pointer: where it was and where it is, when anything of it changed.
-    bool pointer_changed = shown_pointer_visible != visible;
-    if (!pointer_changed && visible) {
-        pointer_changed = shown_mouse.x != host_mouse.x || shown_mouse.y != host_mouse.y ||
-                          shown_mouse.hot_x != host_mouse.hot_x || shown_mouse.hot_y != host_mouse.hot_y ||
-                          memcmp(shown_mouse.shape, host_mouse.shape, sizeof host_mouse.shape) != 0;
-    }
+    bool pointer_changed = pointer_differs_from_shown(visible);
     if (!changes->whole) {
         for (int i = 0; i < rows.count; i++) add_change(changes, rows.rects[i]);
         ScreenRect r;

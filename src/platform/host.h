@@ -22,6 +22,17 @@ struct HostBackend {
     // Date and time of day.
     void (*clock)(int* dow, int* day, int* month, int* year, int* h, int* m, int* s);
     void (*quit)(void);
+    // The rest may be null (then the waits below fall back to the plain
+    // ones, and the next second is taken as the next tick).
+    // Nothing new came in and nothing of the program's is due before frame
+    // `due`: wait for input or for that frame.
+    void (*wait_input)(uint32_t due);
+    // The loop's passes show nothing new before frame `due` unless input
+    // comes: the next 60 Hz tick for the program, however long the host
+    // sleeps for it.
+    void (*retrace_until)(uint32_t due);
+    // The first frame at which the time of day shows another second.
+    uint32_t (*next_second)(void);
 };
 
 extern const HostBackend sdl_backend;
@@ -82,6 +93,9 @@ struct ScreenChanges {
     int whole;
     ScreenRect rects[MAX_SCREEN_CHANGES];
 };
+// 1 when the visible screen, the palette or the pointer differ from what
+// was last presented; nothing is remembered.
+int screen_differs_from_presented(void);
 // Like screen_changed_since_present, and says where: 1 when anything
 // changed (changes filled in), 0 when nothing did (count 0).
 int take_screen_changes(ScreenChanges* changes);
@@ -107,3 +121,12 @@ void forget_script(void);
 // input is given with host_mouse_motion, host_mouse_buttons, host_push_key
 // and host_set_ctrl.
 void use_headless_backend(void);
+// The headless backend's record of the waits asked of it: the due frame
+// of the last wait for input and of the last paced retrace (0 before any),
+// and how many waits for input it has had.
+struct HeadlessWaits {
+    uint32_t input_due;
+    uint32_t retrace_due;
+    uint32_t input_waits;
+};
+extern HeadlessWaits headless_waits;

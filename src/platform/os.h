@@ -21,3 +21,6 @@ const char* os_getenv(const char* name);
 std::string os_absolute_path(const std::string& path);
 // The local time of day.
 void os_localtime(time_t when, struct tm* out);
+// The time of day now: seconds since 1970 and the nanoseconds of the
+// second, from the system's precise clock.
+void os_wall_clock(time_t* seconds, long* nanoseconds);

@@ -35,3 +35,10 @@ std::string os_absolute_path(const std::string& path) {
 void os_localtime(time_t when, struct tm* out) {
     localtime_r(&when, out);
 }
+
+void os_wall_clock(time_t* seconds, long* nanoseconds) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    *seconds = now.tv_sec;
+    *nanoseconds = now.tv_nsec;
+}

@@ -43,6 +43,31 @@ void wait_retrace(void);
 // the virtual clock.
 uint32_t current_frame(void);
 
+// For a loop that waits only for input and the clock: nothing of its own
+// is due before frame `due` (the clock's next second). When its polls find
+// nothing new, the host waits until input comes or that frame has come,
+// and meanwhile shows what was drawn at the next tick; the window sleeps on
+// the window system for all that time. The frame count follows real time,
+// so the ticks counted are the ticks that passed. The leave holds until
+// news comes in, a retrace is waited for, or the next call (0: none).
+void allow_rest_until(uint32_t due);
+// wait_retrace for a loop whose passes change nothing on the screen before
+// frame `due` unless input comes (an animation's next picture, the clock's
+// next second): its passes each take one tick of the program's count, as
+// ever, but the window may sleep until the picture of frame `due` is to be
+// shown and run the passes in between at once (with the input as it was),
+// or until input comes.
+void wait_retrace_until(uint32_t due);
+// The first frame at which get_host_time shows another second.
+uint32_t frame_of_next_second(void);
+// Bumped by every change of the input the program can see (pointer,
+// buttons, keys, Ctrl, the window's close button).
+uint32_t input_serial(void);
+// 1 when input asks for an answer: a keystroke waits, a button or Ctrl is
+// held, or a press has not been read. Looks at what has come in so far,
+// without asking the host for more.
+int input_pending(void);
+
 // ---------------------------------------------------------------------------
 // Mouse driver
 // ---------------------------------------------------------------------------

@@ -184,6 +184,9 @@ int16_t run_field_passes(Field* f) {
     MouseState m = read_mouse();
     for (;;) {
         run_hook(*f, FRAME_STEP, m.x, m.y);
+        // Without a hook nothing but the cursor changes: at the retrace that
+        // ends its blink period.
+        if (!f->member.hook) note_quiet_passes(f->counter < blink_period ? (uint32_t)(blink_period - f->counter) : 1);
         wait_vertical_retrace();
         if (hook_draws(*f, STORES_SCREEN)) run_hook(*f, FRAME_DRAW, m.x, m.y);
         if (++f->counter >= blink_period) {

@@ -92,13 +92,51 @@ void check_ctrl(uint16_t* buttons) {
     if (bios_keyboard_flags() & CTRL_HELD) *buttons = 1;
 }
 
+// What the last poll saw: the input's serial and the retraces waited.
+uint32_t serial_at_poll;
+uint32_t retraces_at_poll;
+uint32_t retraces_waited;
+// The note of the paced loop for its next retrace wait; 0 none.
+uint32_t quiet_passes;
+
+// The first step of both polls: a loop that has waited for no retrace
+// since its last poll, with nothing new since then, may rest until the
+// clock's next second. (It looks at the input taken so far: more looks at
+// the host would count as polls of the loop.)
+void rest_until_news(uint16_t buttons) {
+    uint32_t serial = input_serial();
+    bool rest = retraces_waited == retraces_at_poll && serial == serial_at_poll && !buttons && !input_pending();
+    serial_at_poll = serial;
+    retraces_at_poll = retraces_waited;
+    allow_rest_until(rest ? frame_of_next_second() : 0);
+}
+
 }  // namespace
+
+void note_quiet_passes(uint32_t passes) {
+    quiet_passes = passes;
+}
+
+void wait_paced_retrace(void) {
+    uint32_t passes = quiet_passes;
+    quiet_passes = 0;
+    retraces_waited++;
+    // Input that came since the loop's poll is for its next pass to see.
+    if (passes > 1 && input_serial() == serial_at_poll && !input_pending()) {
+        uint32_t due = current_frame() + passes;
+        uint32_t second = frame_of_next_second();
+        wait_retrace_until((int32_t)(second - due) < 0 ? second : due);
+    } else {
+        wait_retrace();
+    }
+}
 
 void end_on_close_button(void) {
     if (host_close_requested()) shut_down(1);
 }
 
 void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
+    rest_until_news(*buttons);
     step_clock(*x, *y);
     if (key_waiting()) {
         int key = read_key_no_echo();
@@ -126,6 +164,7 @@ void poll_events(int16_t* x, int16_t* y, uint16_t* buttons) {
 }
 
 void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons) {
+    rest_until_news(*buttons);
     step_clock(*x, *y);
     uint16_t word;
     if (bios_peek_key(&word) && (word & 0xFF) == 0 && (word >> 8) != 0) {

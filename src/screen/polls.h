@@ -24,6 +24,20 @@ void poll_events_light(int16_t* x, int16_t* y, uint16_t* buttons);
 // The window's close button ends the program as Esc does (exit code 1):
 // both polls look at it, and so does any loop that runs without a poll.
 void end_on_close_button(void);
+// Both polls first look whether the loop may rest: when it has waited for
+// no retrace since its last poll and nothing has come in since (no key
+// waiting, no button or Ctrl held), it waits only for input and the clock,
+// and its idle polls let the host sleep until input comes or the clock's
+// next second.
+
+// For a loop paced by wait_vertical_retrace: nothing it shows changes
+// before the pass that follows the `passes`-th retrace from now, unless
+// input comes. The next retrace wait takes the note (a wait without one
+// is a plain tick); it may then let the host sleep until that picture (or
+// the clock's next second) is due, every pass still counting one tick.
+void note_quiet_passes(uint32_t passes);
+// The retrace wait of the paced loops (wait_vertical_retrace).
+void wait_paced_retrace(void);
 void show_hint(int16_t message);
 void clear_hint(void);
 // Empties the status line whatever it shows and forgets the hint, so that

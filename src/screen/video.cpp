@@ -6,6 +6,8 @@
 // a plane, whatever a caller has set the clip rectangle to.
 #include "screen/video.h"
 
+#include "screen/polls.h"
+
 #include <cstring>
 
 #include "platform/platform.h"
@@ -350,7 +352,7 @@ void set_text_mode(void) {
 }
 
 void wait_vertical_retrace(void) {
-    wait_retrace();
+    wait_paced_retrace();
 }
 
 void set_palette_entry(int16_t index, int16_t red, int16_t green, int16_t blue) {

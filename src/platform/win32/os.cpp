@@ -106,3 +106,12 @@ std::string os_absolute_path(const std::string& path) {
 void os_localtime(time_t when, struct tm* out) {
     localtime_s(out, &when);
 }
+
+void os_wall_clock(time_t* seconds, long* nanoseconds) {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    // 100-nanosecond steps since 1601-01-01; 1970 is 11644473600 s later.
+    unsigned long long steps = (unsigned long long)now.dwHighDateTime << 32 | now.dwLowDateTime;
+    *seconds = (time_t)(steps / 10000000ULL - 11644473600ULL);
+    *nanoseconds = (long)(steps % 10000000ULL * 100);
+}
