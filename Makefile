@@ -79,9 +79,9 @@ run: all
 	@cd $(BUILD)/demo && ../korvaden $(ARGS); code=$$?; [ $$code -le 3 ] || exit $$code
 
 # The whole suite once. Only the tests labelled live (the real-window and
-# terminal tests, which race a live X server and a pseudo-terminal that a
-# machine under heavy load can starve now and then) get a second run, and
-# the output says so; any other failure fails the run at once.
+# terminal tests, which work a live X server and a pseudo-terminal) get a
+# second run, and the output says so; any other failure fails the run at
+# once.
 test: WERROR := ON
 test: all
 	tools/run_tests.sh $(BUILD) $(JOBS)

@@ -135,6 +135,17 @@ TEST_F(Console, ConfigurationThatCannotBeWrittenIsToldOnTheConsole) {
     EXPECT_TRUE(fs::is_empty(dir / "KORVADEN.CFG"));
 }
 
+// KORVADEN.CFG saved by an editor of today names the Spanish file in UTF-8:
+// the same file as in code page 437, and the configuration stays as it is.
+TEST_F(Console, AConfigurationInUtf8NamesTheSameMessageFile) {
+    add_config("ESPA\xC3\x91OL.MSG");
+    const std::string config = read_text(dir / "KORVADEN.CFG");
+    RunResult r = run({"/uninstall"}, "", "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, message(spanish_file, 284) + closing(spanish_file));
+    EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config);
+}
+
 // A message file edited by hand may ask for more texts than a message is
 // given: the extra placeholders stay empty.
 TEST_F(Console, MessagesWithMorePlaceholdersThanTextsStayEmpty) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -192,14 +193,23 @@ struct Terminal {
         return raw();
     }
     void send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+    // Waits for the program to end (at most 20 s), reading what it prints;
+    // its status, or -1 when it had to be killed. Once the program has
+    // closed the terminal the master reads nothing more at once, but the
+    // program can be reaped only when its exit is complete: a moment later.
     int finish() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int status = 0;
-        for (int i = 0; i < 2000; i++) {
+        while (std::chrono::steady_clock::now() < deadline) {
             if (waitpid(child, &status, WNOHANG) == child) return status;
             char buffer[512];
             struct pollfd in = {master, POLLIN, 0};
             ssize_t n = poll(&in, 1, 10) == 1 ? read(master, buffer, sizeof buffer) : 0;
-            if (n > 0) seen.append(buffer, (size_t)n);
+            if (n > 0) {
+                seen.append(buffer, (size_t)n);
+            } else if (n < 0 || (in.revents & POLLHUP)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -257,20 +267,30 @@ TEST_F(Host, ArrowKeyAtAWaitIsReadWhole) {
     const std::string wait_line = message(EN, 439);
     ASSERT_TRUE(t.wait_for(wait_line)) << t.seen;
     ASSERT_TRUE(t.wait_raw());
+    // The terminal's own end, held open by the test too, so that what the
+    // program left unread stays there to be counted after it has ended.
+    int terminal = open(ptsname(t.master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
     t.send("\x1b[A");
     ASSERT_TRUE(t.wait_for(wait_line, 2)) << t.seen;
-    // Both waits have printed; the second waits for a key of its own.
+    // Both waits have printed and the second one reads.
     ASSERT_TRUE(t.wait_raw());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int status = 0;
-    EXPECT_EQ(waitpid(t.child, &status, WNOHANG), 0) << "the second wait took the rest of the arrow key";
     t.send("\x1bOB");  // the Down arrow as some terminals send it
-    status = t.finish();
+    int status = t.finish();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     struct termios mode;
     ASSERT_EQ(tcgetattr(t.master, &mode), 0);
     EXPECT_TRUE(mode.c_lflag & ECHO);
+    // Every byte of both keys was read: had the second wait taken the rest
+    // of the first key, the Down arrow would be left over. (Bytes are
+    // counted whole lines or not at all in line mode.)
+    mode.c_lflag &= ~(tcflag_t)ICANON;
+    ASSERT_EQ(tcsetattr(t.master, TCSANOW, &mode), 0);
+    int unread = -1;
+    ASSERT_EQ(ioctl(terminal, FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 0) << "the second wait took the rest of the arrow key";
+    close(terminal);
 }
 
 }  // namespace

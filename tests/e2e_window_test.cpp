@@ -396,6 +396,18 @@ protected:
         ASSERT_EQ(r.code, 1) << r.err;
     }
 
+    // Starts the program on slot 1, puts the pointer clear of the buttons
+    // and waits until the window shows the main menu as the headless
+    // backend draws it there: the program has drawn its first screen and
+    // reads the mouse, so the next tap is the main menu's. (The headless run
+    // comes first: it would take the files of the program's output.)
+    void start_in_main_menu() {
+        if (!fs::exists(shot_path("main-menu"))) headless("move 10 10\nwait 5\nshot main-menu");
+        start();
+        point(10, 10);
+        expect_window_shows("main-menu", "the main menu, before the first tap");
+    }
+
     void resize(int w, int h) {
         xdotool("windowsize " + window_id + " " + std::to_string(w) + " " + std::to_string(h));
         auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -412,9 +424,7 @@ protected:
 // beyond ASCII as the game stores them; the save button writes the base
 // file, and the close button ends the program in the main menu.
 TEST_F(RealWindow, InTheStoresEditorEachTapAndKeyActsOnce) {
-    start();
-    point(10, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    start_in_main_menu();
     tap(464, 300);  // the stores editor
     tap(440, 170);  // "+" on item 0: 5 -> 6
     for (int i = 0; i < 3; i++) tap(440, 194);  // "+" on item 1, three times: 9999 -> 0 -> 1 -> 2
@@ -455,9 +465,7 @@ TEST_F(RealWindow, InTheStoresEditorEachTapAndKeyActsOnce) {
 // soldier's attribute, its save button writes, and the close button ends
 // the program in the editor.
 TEST_F(RealWindow, InTheSoldierEditorATapActsOnce) {
-    start();
-    point(10, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    start_in_main_menu();
     tap(174, 300);  // the soldier editor
     tap(at::LEFT_PLUS, at::row_y(1));  // 30 + 12 -> 43, the improvement folded in
     point(at::SAVE_X, at::BOTTOM_Y, true);
@@ -493,9 +501,7 @@ protected:
             std::string shot_name = "closing-" + std::to_string(k);
             headless(script + "wait 5\nshot " + shot_name + "\n" + (c.taps.empty() ? "" : "key Esc\nwait 3\nkey Esc\nwait 3"));
             expect_files();
-            start();
-            point(10, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            start_in_main_menu();
             for (auto [x, y] : c.taps) tap(x, y);
             if (c.rest.first >= 0) point(c.rest.first, c.rest.second);
             expect_window_shows(shot_name, c.where);

@@ -269,6 +269,21 @@ TEST_F(SaveDir, BasesCountUpToTheFirstRecordNotInUse) {
     write_file(dir / "GAME_2" / "BASE.DAT", base_file(2));
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
     EXPECT_EQ(count_bases(), 2);
+    // Only whole records are bases: one cut short holds its name but not
+    // its stores, and what is edited there could not be written back.
+    const struct {
+        size_t length;
+        int16_t count;
+    } cut[] = {{0, 0}, {20, 0}, {BASE_RECORD_SIZE - 1, 0}, {300, 1}, {2 * BASE_RECORD_SIZE - 1, 1},
+               {2 * BASE_RECORD_SIZE, 2}, {8 * BASE_RECORD_SIZE - 1, 7}};
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.length);
+        Bytes file = base_file(8);
+        file.resize(c.length);
+        write_file(dir / "GAME_3" / "BASE.DAT", file);
+        ASSERT_EQ(load_bases("GAME_3\\"), 0);
+        EXPECT_EQ(count_bases(), c.count);
+    }
 }
 
 // ---------------------------------------------------------------------------

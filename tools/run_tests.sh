@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The suite in build directory $1, $2 tests at once (make test). A test
-# that fails counts at once, unless it is labelled live: those race a live X
-# server or a pseudo-terminal, which a machine under heavy load can starve
-# now and then, and get one more run. A retry is told on its own line.
+# that fails counts at once, unless it is labelled live: those work a live X
+# server or a pseudo-terminal and get one more run. They wait for states, not
+# times, so a retry should not happen: it is told on its own line, to be
+# looked into.
 set -uo pipefail
 build=${1:?build directory} jobs=${2:-2}
 cd "$build" || exit 1

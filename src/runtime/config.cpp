@@ -59,6 +59,23 @@ void temporary_name(const char* file_name, char* out, size_t size) {
     if (used + 5 <= size) memcpy(out + used, ".$$$", 5);
 }
 
+// The message file's name as the file holds it: code page 437, as written
+// here, or UTF-8, as an editor of today saves "ESPAÑOL.MSG". A name with
+// bytes beyond ASCII that read as UTF-8, each character with a code in
+// code page 437, is taken in that code page; any other stays as it is (a
+// code page 437 name beyond ASCII is no valid UTF-8 in practice: "\xA5"
+// alone is none). 0 taken; 1 too long for message_file_name.
+int16_t take_message_file_name(const char* name) {
+    char converted[CONFIG_TOKEN_SIZE];
+    bool beyond_ascii = false;
+    for (const char* p = name; *p; p++) beyond_ascii = beyond_ascii || (unsigned char)*p >= 0x80;
+    if (beyond_ascii && utf8_to_cp437(name, converted, sizeof converted, 0) == 0) name = converted;
+    size_t length = strlen(name);
+    if (length >= MESSAGE_FILE_NAME_SIZE) return 1;
+    memcpy(message_file_name, name, length + 1);
+    return 0;
+}
+
 }  // namespace
 
 int16_t read_config_key(char* token, DosFile* file) {
@@ -159,9 +176,7 @@ int16_t read_config(const char* file_name) {
     while (read_config_key(token, file) == 0) {
         if (strcmp(token, "FICHERO_MENSAJES") == 0) {
             // A name that does not fit message_file_name is a bad value.
-            if (read_config_string(token, file) == 0 && strlen(token) < MESSAGE_FILE_NAME_SIZE) {
-                memcpy(message_file_name, token, strlen(token) + 1);
-            } else {
+            if (read_config_string(token, file) != 0 || take_message_file_name(token) != 0) {
                 snprintf(message_file_name, MESSAGE_FILE_NAME_SIZE, "%s", default_message_file_name);
             }
             continue;

@@ -21,10 +21,14 @@ int16_t load_bases(const char* dir) {
     return load_game_file(path, base_buffer, BASE_BUFFER_SIZE, &base_length);
 }
 
+// Only whole records count: a base cut short by the end of the file has
+// fields that the file does not hold, and its edits could not be written.
 int16_t count_bases(void) {
     if (!base_buffer) return 0;
+    int32_t records = base_length / BASE_RECORD_SIZE;
+    if (records > BASE_RECORDS) records = BASE_RECORDS;
     int16_t count = 0;
-    while (count < BASE_RECORDS && (int8_t)*base_field(count, BASE_NAME) > 31) count++;
+    while (count < records && (int8_t)*base_field(count, BASE_NAME) > 31) count++;
     return count;
 }
 
