@@ -34,7 +34,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import mkdist  # noqa: E402  (the same version and release time)
 
-GLIBC_MAX = (2, 36)
+GLIBC_MAX = (2, 35)
 GLIBC_LIBRARIES = {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0", "librt.so.1", "ld-linux-x86-64.so.2"}
 DATA = ["KORVADEN.PAK"] + mkdist.MESSAGES
 LICENCES = {"Terminus-font.txt", "SDL2.txt", "libpng.txt", "zlib.txt", "gcc-runtime.txt"}

@@ -21,7 +21,7 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The host layer for Windows: the shared parts of src/platform, and
 # src/platform/win32 in place of the Linux files, consoles and entry.
 file(GLOB platform_sources CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
-list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|own_program|entry|os_posix)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|own_program|entry|os_posix|static_runtime)\\.cpp$")
 list(FILTER platform_sources EXCLUDE REGEX "/win32/entry\\.cpp$")
 # As in the native build, the test program gets a host layer of its own
 # with the file layer's test seams (KOR_TESTING); the shipped program never.
