@@ -50,6 +50,9 @@ png_src=$(find "$src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)
 [ -n "$sdl_src" ] && [ -n "$png_src" ] || { echo "deps.sh: the sources did not unpack" >&2; exit 1; }
 
 rm -rf "$prefix" "$dir/build-sdl2" "$dir/build-png"
+# The place of the build is not written into the libraries (SDL2 names its
+# source files in messages), so that a program built anywhere is the same.
+toolchain+=(-DCMAKE_C_FLAGS="-ffile-prefix-map=$dir=.")
 # SDL2: video, events and timers; no audio, joystick, haptic, sensors or
 # the like, and no SDL2main (the program keeps its own entry). On Linux its
 # X11 and Wayland drivers load their libraries when the program starts (as
