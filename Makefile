@@ -31,6 +31,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 WIN_BUILD ?= build-win
+DIST_BUILD ?= build-dist
 WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake \
   -DKOR_NATIVE_BUILD=$(abspath $(BUILD)) -DKOR_WIN_TESTS=ON -DKOR_WERROR=ON
 
@@ -38,7 +39,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SEEDS ?= 100
 
-.PHONY: all deps deps-windows configure run test lint bench fuzz fuzz-build soak windows test-windows dist clean
+.PHONY: all deps deps-windows configure run test lint bench fuzz fuzz-build soak windows test-windows linux-release dist clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
@@ -110,12 +111,12 @@ soak:
 	$(MAKE) all SANITIZE=1
 	tools/soak.sh build-san $(SEEDS)
 
-# The Windows program: SDL2 and libpng built once for it (windows/deps.sh,
+# The Windows program: SDL2 and libpng built once for it (tools/deps.sh,
 # kept in $(WIN_BUILD)/deps), the data files and the icon from the native
 # build, then korvaden.exe.
 windows: configure deps-windows
 	cmake --build $(BUILD) -j $(JOBS) --target kor_data kor_icon -- --no-print-directory
-	windows/deps.sh $(WIN_BUILD)/deps cmake/toolchains/mingw-w64-x86_64.cmake $(JOBS)
+	tools/deps.sh $(WIN_BUILD)/deps cmake/toolchains/mingw-w64-x86_64.cmake $(JOBS)
 	@if [ ! -f $(WIN_BUILD)/CMakeCache.txt ]; then cmake -S . -B $(WIN_BUILD) -G "Unix Makefiles" $(WIN_CMAKE_FLAGS); fi
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target korvaden -- --no-print-directory
 
@@ -126,10 +127,21 @@ test-windows: windows
 	cmake --build $(BUILD) -j $(JOBS) --target e2etests -- --no-print-directory
 	windows/test.sh $(WIN_BUILD) $(BUILD) $(JOBS)
 
+# The Linux program of the release, $(DIST_BUILD)/korvaden: SDL2 and libpng
+# built once for it as for Windows (tools/deps.sh, kept in
+# $(DIST_BUILD)/deps), linked statically with zlib and the C++ runtime.
+linux-release: deps deps-windows
+	tools/deps.sh $(DIST_BUILD)/deps native $(JOBS)
+	@if [ ! -f $(DIST_BUILD)/CMakeCache.txt ]; then cmake -S . -B $(DIST_BUILD) -G "Unix Makefiles" \
+	  -DKOR_STATIC_DEPS=$(abspath $(DIST_BUILD))/deps/prefix -DKOR_TESTS=OFF; fi
+	cmake --build $(DIST_BUILD) -j $(JOBS) --target korvaden -- --no-print-directory
+
 # The release archives, reproducible: build/dist/korvaden-VERSION-windows-x64.zip
-# and build/dist/korvaden-VERSION-linux-x86_64.tar.gz.
-dist: all windows
-	python3 tools/mkdist.py --build $(BUILD) --windows $(WIN_BUILD) --out build/dist
+# and build/dist/korvaden-VERSION-linux-x86_64.tar.gz, both with the data
+# files of $(BUILD)/data, built (or brought up to date) here.
+dist: windows linux-release
+	cmake --build $(BUILD) -j $(JOBS) --target kor_data -- --no-print-directory
+	python3 tools/mkdist.py --data $(BUILD)/data --linux $(DIST_BUILD) --windows $(WIN_BUILD) --out build/dist
 
 clean:
-	rm -rf build build-san $(WIN_BUILD) $(FUZZ_BUILD)
+	rm -rf build build-san $(WIN_BUILD) $(DIST_BUILD) $(FUZZ_BUILD)

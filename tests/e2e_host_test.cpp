@@ -33,17 +33,26 @@ protected:
 };
 
 // With no display, SDL would fall back to a driver that draws into memory:
-// a window nobody sees, waiting for input that never comes.
+// a window nobody sees, waiting for input that never comes. The program's
+// message is all there is to read: nothing of the window system's own
+// libraries (libwayland complains of a missing XDG_RUNTIME_DIR).
 TEST_F(Host, WithoutADisplayTheProgramEndsAtOnceWithCode3) {
     add_slot(1, "First", 1, 2, 1999, 3, 4);
     add_config(EN);
-    RunResult r = run_plain({"/LOAD", "1"}, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30");
-    EXPECT_EQ(r.code, 3);
-    EXPECT_EQ(r.out, "\n" + message(EN, 6) + "\n");
+    fs::create_directory(dir / "runtime");
+    const std::string no_desktop = "-u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u SDL_VIDEODRIVER ";
+    for (const std::string& runtime : {std::string("-u XDG_RUNTIME_DIR"), std::string("XDG_RUNTIME_DIR=runtime"),
+                                       "XDG_RUNTIME_DIR=" + (dir / "runtime").string()}) {
+        SCOPED_TRACE(runtime);
+        RunResult r = run_plain({"/LOAD", "1"}, no_desktop + runtime + " timeout 30");
+        EXPECT_EQ(r.code, 3);
+        EXPECT_EQ(r.out, "\n" + message(EN, 6) + "\n");
+        EXPECT_EQ(r.err, "");
+    }
     // A driver without a screen that the user names is taken: the program
     // runs until it is told to stop (SDL turns SIGTERM into a close).
     SKIP_FOR_WINDOWS("no signal tells a Windows program to close");
-    r = run_plain({"/LOAD", "1"}, "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout --preserve-status 4");
+    RunResult r = run_plain({"/LOAD", "1"}, "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout --preserve-status 4");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, closing(EN));
 }

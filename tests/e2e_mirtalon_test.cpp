@@ -438,6 +438,13 @@ TEST_F(Uninstall, DeletesTheProgramsFilesAndKeepsTheGames) {
     fs::copy_file(tested_program(), dir / own);
     // The DOS program's name, in any case (the Windows program's own there).
     if (!windows) write_text(dir / "korvaden.exe", "MZ");
+    // The licences folder of the release archives, with every file either
+    // of them brings (in any case).
+    fs::create_directories(dir / "LICENCES");
+    for (const char* name : {"Terminus-font.txt", "SDL2.txt", "LIBPNG.TXT", "zlib.txt", "gcc-runtime.txt",
+                             "mingw-w64.txt"}) {
+        write_text(dir / "LICENCES" / name, "licence");
+    }
     const std::vector<std::string> kept = {
         "GAME_1/SAVEINFO.DAT", "KORBAK/SOLDIER.001", "KORVADEN.CFG", "UFO2EXE/MAPS.DAT",
         "UFO2EXE/TACTICAL.EXE", "UFOEXE/GEODATA.DAT", "UFOEXE/GEOSCAPE.EXE"};
@@ -458,7 +465,50 @@ TEST_F(Uninstall, DeletesTheProgramsFilesAndKeepsTheGames) {
     // The deletion after the end takes a moment.
     for (int i = 0; i < 100 && all_files() != kept; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(all_files(), kept);
+    EXPECT_FALSE(fs::exists(dir / "LICENCES"));
     EXPECT_EQ(read_text(dir / "KORVADEN.CFG"), config_text(EN));
+}
+
+// Only the licence files of ours go: a file of the player's own keeps the
+// folder, and nothing is removed through a link, be it the folder or a
+// file in it.
+TEST_F(Uninstall, TakesOnlyItsOwnLicencesAndNothingThroughALink) {
+    fs::create_directories(dir / "LICENCES");
+    write_text(dir / "LICENCES" / "SDL2.txt", "licence");
+    write_text(dir / "LICENCES" / "notes.txt", "the player's");
+    const std::string not_all = message(EN, 284) + "\n" + message(EN, 285) + "\n" + formatted(EN, 448, "LICENCES") +
+                                "\n" + message(EN, 452) + "\n\n" + message(EN, 454) + "\n" + message(EN, 287) +
+                                "\n" + message(EN, 288) + "\n" + closing(EN);
+    RunResult r = run({"/UNINSTALL"}, "", "s");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, not_all);
+    EXPECT_EQ(all_files(), (std::vector<std::string>{"KORVADEN.CFG", "LICENCES/notes.txt"}));
+
+    SKIP_FOR_WINDOWS("symbolic links need rights a Windows user seldom has");
+    fs::remove_all(dir / "LICENCES");
+    const fs::path elsewhere = dir.string() + "-elsewhere";
+    fs::create_directories(elsewhere);
+    write_text(elsewhere / "SDL2.txt", "someone else's");
+    write_text(elsewhere / "zlib.txt", "someone else's");
+    for (const bool folder_is_link : {true, false}) {
+        SCOPED_TRACE(folder_is_link ? "the folder is a link" : "a file is a link");
+        if (folder_is_link) {
+            fs::create_directory_symlink(elsewhere, dir / "LICENCES");
+        } else {
+            fs::create_directories(dir / "LICENCES");
+            fs::create_symlink(elsewhere / "zlib.txt", dir / "LICENCES" / "zlib.txt");
+        }
+        for (const char* name : {spanish_file, "ENGLISH.MSG", "KORVADEN.PAK"}) {
+            fs::copy_file(data_dir / name, dir / name, fs::copy_options::overwrite_existing);
+        }
+        r = run({"/UNINSTALL"}, "", "s");
+        EXPECT_EQ(r.out, not_all);
+        EXPECT_TRUE(fs::is_symlink(folder_is_link ? dir / "LICENCES" : dir / "LICENCES" / "zlib.txt"));
+        EXPECT_EQ(read_text(elsewhere / "SDL2.txt"), "someone else's");
+        EXPECT_EQ(read_text(elsewhere / "zlib.txt"), "someone else's");
+        fs::remove_all(dir / "LICENCES");
+    }
+    fs::remove_all(elsewhere);
 }
 
 TEST_F(Uninstall, LeavesAProgramThatLiesElsewhere) {

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The release archives (make dist).
 
-    tools/mkdist.py --build build --windows build-win --out build/dist
+    tools/mkdist.py --data build/data --linux build-dist --windows build-win --out build/dist
 
 writes korvaden-VERSION-windows-x64.zip and korvaden-VERSION-linux-x86_64.tar.gz,
 each unpacking into one folder of the files a player copies into the game's
-directory: the program, KORVADEN.PAK, the three message files, README.TXT and
-LEEME.TXT with DOS line ends, and the licences of what is built in. The
-archives are reproducible: fixed times (the last commit's, or
-SOURCE_DATE_EPOCH), names in a fixed order, no owners.
+directory: the program (fully stripped), KORVADEN.PAK, the three message
+files, README.TXT and LEEME.TXT with DOS line ends, and the licences of what
+is built in. Both archives take the same data files, from --data; each
+program and its licences come from its own build (BUILD/korvaden[.exe],
+BUILD/deps/prefix/licences). The archives are reproducible: fixed times
+(the last commit's, or SOURCE_DATE_EPOCH; also the one in the Windows
+program's header), names in a fixed order, no owners.
 """
 import argparse
 import gzip
@@ -52,21 +55,39 @@ def dos_text(path):
     return data.replace(b"\n", b"\r\n")
 
 
-def stripped(path, strip):
-    """The program without its debugging information (a copy; the build keeps its own)."""
+def stripped(path, strip, when):
+    """The program without its symbols and debugging information (a copy;
+    the build keeps its own). The MinGW strip writes a new time into the
+    Windows program's header unless SOURCE_DATE_EPOCH names one."""
     out = path + ".stripped"
-    subprocess.run([strip, "--strip-debug", "-o", out, path], check=True)
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(when))
+    subprocess.run([strip, "--strip-all", "-o", out, path], check=True, env=env)
     data = read(out)
     os.remove(out)
     return data
 
 
-def contents(build, program_name, program_bytes, licences):
-    data = os.path.join(build, "data")
+def highest_glibc(path):
+    """The highest GLIBC_ version that the program's symbols name ("2.34")."""
+    out = subprocess.run(["readelf", "--version-info", "--wide", path], capture_output=True, text=True,
+                         check=True).stdout
+    found = sorted({tuple(int(n) for n in v.split(".")) for v in re.findall(r"\bGLIBC_([0-9]+(?:\.[0-9]+)+)\b", out)})
+    if not found:
+        sys.exit("mkdist: %s names no glibc version" % path)
+    return ".".join(str(n) for n in found[-1])
+
+
+def readme(name, glibc):
+    text = dos_text(os.path.join(ROOT, "data", "readme", name))
+    if b"@GLIBC@" not in text:
+        sys.exit("mkdist: data/readme/%s does not name the glibc" % name)
+    return text.replace(b"@GLIBC@", glibc.encode())
+
+
+def contents(data, program_name, program_bytes, licences, glibc):
     files = [(program_name, program_bytes, 0o755), ("KORVADEN.PAK", read(os.path.join(data, "KORVADEN.PAK")), 0o644)]
     files += [(m, read(os.path.join(data, m)), 0o644) for m in MESSAGES]
-    files += [("README.TXT", dos_text(os.path.join(ROOT, "data", "readme", "README.TXT")), 0o644),
-              ("LEEME.TXT", dos_text(os.path.join(ROOT, "data", "readme", "LEEME.TXT")), 0o644)]
+    files += [("README.TXT", readme("README.TXT", glibc), 0o644), ("LEEME.TXT", readme("LEEME.TXT", glibc), 0o644)]
     files += [("LICENCES/" + name, dos_text(path), 0o644) for name, path in sorted(licences)]
     return files
 
@@ -119,30 +140,37 @@ def write_tar_gz(path, folder, files, when):
             g.write(buffer.getvalue())
 
 
+def licences_of(build):
+    """The licence texts of what the program of `build` has linked in, and the font's."""
+    found = [("Terminus-font.txt", os.path.join(ROOT, "data", "font", "LICENSE-Terminus.txt"))]
+    place = os.path.join(build, "deps", "prefix", "licences")
+    found += [(name, os.path.join(place, name)) for name in sorted(os.listdir(place))]
+    return found
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--build", required=True)
+    p.add_argument("--data", required=True)
+    p.add_argument("--linux", required=True)
     p.add_argument("--windows", required=True)
     p.add_argument("--out", required=True)
     a = p.parse_args()
     v = version()
     when = release_time()
     os.makedirs(a.out, exist_ok=True)
-    font = ("Terminus-font.txt", os.path.join(ROOT, "data", "font", "LICENSE-Terminus.txt"))
+    linux_program = os.path.join(a.linux, "korvaden")
+    # Both READMEs tell the glibc the Linux program needs.
+    glibc = highest_glibc(linux_program)
 
-    win_licences = [font]
-    lic_dir = os.path.join(a.windows, "deps", "prefix", "licences")
-    for name in sorted(os.listdir(lic_dir)):
-        win_licences.append((name, os.path.join(lic_dir, name)))
-    exe = stripped(os.path.join(a.windows, "korvaden.exe"), "x86_64-w64-mingw32-strip")
+    exe = stripped(os.path.join(a.windows, "korvaden.exe"), "x86_64-w64-mingw32-strip", when)
     folder = "korvaden-%s-windows-x64" % v
-    write_zip(os.path.join(a.out, folder + ".zip"), folder, contents(a.windows, "korvaden.exe", exe, win_licences), when)
+    write_zip(os.path.join(a.out, folder + ".zip"), folder,
+              contents(a.data, "korvaden.exe", exe, licences_of(a.windows), glibc), when)
 
-    # The Linux program uses the system's SDL2 and libpng; its own font is
-    # the one licence to carry.
-    elf = stripped(os.path.join(a.build, "korvaden"), "strip")
+    elf = stripped(linux_program, "strip", when)
     folder = "korvaden-%s-linux-x86_64" % v
-    write_tar_gz(os.path.join(a.out, folder + ".tar.gz"), folder, contents(a.build, "korvaden", elf, [font]), when)
+    write_tar_gz(os.path.join(a.out, folder + ".tar.gz"), folder,
+                 contents(a.data, "korvaden", elf, licences_of(a.linux), glibc), when)
     for name in sorted(os.listdir(a.out)):
         print(os.path.join(a.out, name))
 

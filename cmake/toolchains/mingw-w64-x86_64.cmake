@@ -1,6 +1,6 @@
 # Cross-building the 64-bit Windows program on Debian with MinGW-w64: the
 # compilers with POSIX threads (std::thread and friends need them), Debian's
-# MinGW sysroot, and the libraries built by windows/deps.sh.
+# MinGW sysroot, and the libraries built by tools/deps.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -2,20 +2,15 @@
 # build-win/korvaden.exe, one self-contained program (SDL2, libpng, zlib and
 # the C++ runtime linked in; it needs only Windows' own DLLs), and its test
 # program kortests.exe, run under Wine. The libraries come from
-# windows/deps.sh (KOR_WIN_DEPS), the data files from the native build
+# tools/deps.sh (KOR_WIN_DEPS), the data files from the native build
 # (KOR_NATIVE_BUILD), never from tools run under Wine.
 set(KOR_WIN_DEPS "${CMAKE_BINARY_DIR}/deps/prefix" CACHE PATH "SDL2 and libpng built for Windows")
 set(KOR_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The native build that made the data files")
 set(KOR_WINE_RUN "${CMAKE_SOURCE_DIR}/windows/wine-run.sh" CACHE FILEPATH "Runs a Windows program under Wine")
 
-add_library(kor_sdl2 STATIC IMPORTED)
-set_target_properties(kor_sdl2 PROPERTIES IMPORTED_LOCATION ${KOR_WIN_DEPS}/lib/libSDL2.a
-  INTERFACE_INCLUDE_DIRECTORIES ${KOR_WIN_DEPS}/include/SDL2
-  INTERFACE_LINK_LIBRARIES "user32;gdi32;winmm;imm32;ole32;oleaut32;version;uuid;advapi32;setupapi;shell32")
-add_library(kor_png STATIC IMPORTED)
-set_target_properties(kor_png PROPERTIES IMPORTED_LOCATION ${KOR_WIN_DEPS}/lib/libpng16.a
-  INTERFACE_INCLUDE_DIRECTORIES ${KOR_WIN_DEPS}/include
-  INTERFACE_LINK_LIBRARIES /usr/x86_64-w64-mingw32/lib/libz.a)
+include(${CMAKE_SOURCE_DIR}/cmake/static/deps.cmake)
+kor_import_static_deps(${KOR_WIN_DEPS} /usr/x86_64-w64-mingw32/lib/libz.a
+  "user32;gdi32;winmm;imm32;ole32;oleaut32;version;uuid;advapi32;setupapi;shell32")
 
 # Everything static: the C and C++ runtimes and the threads library too.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -26,7 +21,7 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The host layer for Windows: the shared parts of src/platform, and
 # src/platform/win32 in place of the Linux files, consoles and entry.
 file(GLOB platform_sources CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
-list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|own_program|entry|os_posix)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|own_program|entry|os_posix|static_runtime)\\.cpp$")
 list(FILTER platform_sources EXCLUDE REGEX "/win32/entry\\.cpp$")
 # As in the native build, the test program gets a host layer of its own
 # with the file layer's test seams (KOR_TESTING); the shipped program never.

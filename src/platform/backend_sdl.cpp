@@ -254,10 +254,44 @@ bool driver_has_a_screen(const char* driver) {
     return false;
 }
 
+// libwayland finds its compositor through WAYLAND_SOCKET, a WAYLAND_DISPLAY
+// that is a path, or a socket in XDG_RUNTIME_DIR; with none of them it
+// gives up, and says so on standard error first. SDL asks it whenever the
+// X11 driver found no display, so without a desktop its complaint would
+// come before the program's own message.
+bool wayland_may_answer(void) {
+    const char* socket = os_getenv("WAYLAND_SOCKET");
+    const char* display = os_getenv("WAYLAND_DISPLAY");
+    const char* runtime = os_getenv("XDG_RUNTIME_DIR");
+    return (socket && socket[0]) || (display && display[0] == '/') || (runtime && runtime[0] == '/');
+}
+
+// Unless the user named the drivers, SDL tries every one it has, in its
+// order; where Wayland cannot answer, the same list without it. false when
+// no driver with a screen is left.
+bool choose_video_drivers(void) {
+    if (os_getenv("SDL_VIDEODRIVER") || wayland_may_answer()) return true;
+    char list[256] = "";
+    bool has_wayland = false;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name && SDL_strcasecmp(name, "wayland") == 0) has_wayland = true;
+        if (!name || SDL_strcasecmp(name, "wayland") == 0 || !driver_has_a_screen(name)) continue;
+        if (strlen(list) + strlen(name) + 2 > sizeof list) break;
+        if (list[0]) strcat(list, ",");
+        strcat(list, name);
+    }
+    if (!has_wayland) return true;
+    if (!list[0]) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, list);
+    return true;
+}
+
 int sdl_open_display(void) {
     if (!video_started) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        if (!choose_video_drivers()) return 1;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
         if (!driver_has_a_screen(SDL_GetCurrentVideoDriver())) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -264,6 +264,41 @@ int dos_remove_dir(const char* path) {
     return rmdir(host.c_str()) == 0 ? 0 : failing(1);
 }
 
+int dos_remove_own_dir(const char* path, const char* const* names, int count) {
+    std::string host = resolve(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return errno == ENOENT ? 0 : 1;
+    if (!S_ISDIR(st.st_mode)) return 1;
+    // The directory is held open, never followed as a link, so that each
+    // file is looked at and removed in the very directory looked at first.
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 1;
+    int list_fd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    if (!d) {
+        if (list_fd >= 0) close(list_fd);
+        close(fd);
+        return 1;
+    }
+    std::vector<std::string> ours;
+    while (struct dirent* e = readdir(d)) {
+        for (int i = 0; i < count; i++) {
+            if (!same_name_folded(e->d_name, names[i])) continue;
+            struct stat entry;
+            if (fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode)) {
+                ours.push_back(e->d_name);
+            }
+            break;
+        }
+    }
+    closedir(d);
+    for (const std::string& name : ours) unlinkat(fd, name.c_str(), 0);
+    close(fd);
+    if (rmdir(host.c_str()) != 0) return 1;
+    sync_parent_directory(host);
+    return 0;
+}
+
 int dos_rename_dir(const char* from, const char* to) {
     if (should_fail(DOS_FAIL_RENAME_DIR)) return failing(1);
     std::string a = resolve(from);

@@ -225,6 +225,12 @@ int dos_make_dir(const char* path);
 int dos_remove_dir(const char* path);
 int dos_rename_dir(const char* from, const char* to);
 int dos_dir_exists(const char* path);
+// Removes the files of `names` (matched without regard to case) from the
+// directory at path, then the directory itself when nothing else is left in
+// it. Nothing is reached through a link: a directory that is a link stays
+// as it is, and so does an entry that is a link or no plain file. 0 when
+// the directory is gone (or was never there), 1 when it stays.
+int dos_remove_own_dir(const char* path, const char* const* names, int count);
 
 enum { DOS_NAME_SIZE = 64 };
 struct DosDirEntry {

@@ -44,6 +44,13 @@ const char* const own_files[] = {
     "ESPA\xA5OL.MSG", "ENGLISH.MSG", "DEUTSCHE.MSG", "LEEME.TXT", "README.TXT", "KORVADEN.PAK", "KORVADEN.EXE",
 };
 
+// The folder of licence texts that the release archives bring along, and
+// every file that either archive puts in it.
+const char licences_dir[] = "LICENCES";
+const char* const licence_files[] = {
+    "Terminus-font.txt", "SDL2.txt", "libpng.txt", "zlib.txt", "gcc-runtime.txt", "mingw-w64.txt",
+};
+
 // What a job has changed so far, to be undone in the reverse order.
 enum ChangeKind { RENAMED, CREATED, DELETED };
 
@@ -370,6 +377,18 @@ bool delete_own_file(const char* name) {
     return false;
 }
 
+// Deletes the licences folder with the files of ours in it; a folder that
+// is not there is no failure. False when it stays (a file of the
+// player's own in it, a link in its place).
+bool delete_licences(void) {
+    if (dos_remove_own_dir(licences_dir, licence_files, (int)(sizeof licence_files / sizeof *licence_files)) == 0) {
+        return true;
+    }
+    console_write("\n");
+    print_message(MSG_CANNOT_DELETE, licences_dir);
+    return false;
+}
+
 }  // namespace
 
 void mirtalon_install_or_remove(void) {
@@ -399,6 +418,7 @@ void uninstall_program(void) {
         console_printf("\n%s", message_text(MSG_UNINSTALL_DELETING));
         bool all = true;
         for (const char* name : own_files) all = delete_own_file(name) && all;
+        all = delete_licences() && all;
         // The program itself only from this directory: a copy elsewhere may
         // serve other games.
         char own_name[PATH_SIZE];

@@ -287,6 +287,32 @@ int dos_remove_dir(const char* path) {
     return RemoveDirectoryW(wide_path(path).c_str()) ? 0 : failing_last(1);
 }
 
+int dos_remove_own_dir(const char* path, const char* const* names, int count) {
+    std::string host = resolve(path);
+    DWORD a = attributes_of(wide_from_utf8(host));
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        DWORD why = GetLastError();
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 0 : 1;
+    }
+    // A junction or a symbolic link to a folder is a reparse point.
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY) || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return 1;
+    WIN32_FIND_DATAW e;
+    HANDLE h = FindFirstFileW(wide_from_utf8(joined(host, "*")).c_str(), &e);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (e.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+            std::string name = utf8_from_wide(e.cFileName);
+            for (int i = 0; i < count; i++) {
+                if (_stricmp(name.c_str(), names[i]) != 0) continue;
+                DeleteFileW(wide_from_utf8(joined(host, name)).c_str());
+                break;
+            }
+        } while (FindNextFileW(h, &e));
+        FindClose(h);
+    }
+    return RemoveDirectoryW(wide_from_utf8(host).c_str()) ? 0 : 1;
+}
+
 int dos_rename_dir(const char* from, const char* to) {
     if (should_fail(DOS_FAIL_RENAME_DIR)) return failing(1);
     std::string a = resolve(from);

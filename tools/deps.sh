@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The libraries the Windows program links statically, built once into
-# DIR/prefix for the MinGW-w64 compiler: SDL2 and libpng from Debian's source
-# packages. The sources come through an apt state of our own inside DIR (its
-# own sources list, lists and cache, made from the system's Debian sources
-# with their deb-src form), so the user's apt configuration is never touched.
-# A stamp naming the versions built keeps a second run from building again.
-#   windows/deps.sh DIR TOOLCHAIN_FILE JOBS
+# The libraries a released program links statically, built once into
+# DIR/prefix: SDL2 and libpng from Debian's source packages, for Windows
+# (the MinGW-w64 compiler of TOOLCHAIN_FILE) or for Linux (TOOLCHAIN_FILE
+# "native": the system's compiler). The sources come through an apt state
+# of our own inside DIR (its own sources list, lists and cache, made from
+# the system's Debian sources with their deb-src form), so the user's apt
+# configuration is never touched. A stamp naming the versions built keeps a
+# second run from building again.
+#   tools/deps.sh DIR TOOLCHAIN_FILE|native JOBS
 set -euo pipefail
 dir=$(realpath -m "$1")
-toolchain=$(realpath "$2")
+if [ "$2" = native ]; then
+  toolchain=()
+else
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$(realpath "$2")")
+fi
 jobs=${3:-2}
 sdl_version=2.26.5
-packages=(libsdl2 libpng1.6)
 prefix=$dir/prefix
 stamp=$prefix/.built-SDL2-$sdl_version-libpng1.6
 if [ -f "$stamp" ]; then exit 0; fi
@@ -45,17 +50,23 @@ png_src=$(find "$src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)
 [ -n "$sdl_src" ] && [ -n "$png_src" ] || { echo "deps.sh: the sources did not unpack" >&2; exit 1; }
 
 rm -rf "$prefix" "$dir/build-sdl2" "$dir/build-png"
+# The place of the build is not written into the libraries (SDL2 names its
+# source files in messages), so that a program built anywhere is the same.
+toolchain+=(-DCMAKE_C_FLAGS="-ffile-prefix-map=$dir=.")
 # SDL2: video, events and timers; no audio, joystick, haptic, sensors or
-# the like, and no SDL2main (the program keeps its own entry).
-cmake -S "$sdl_src" -B "$dir/build-sdl2" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+# the like, and no SDL2main (the program keeps its own entry). On Linux its
+# X11 and Wayland drivers load their libraries when the program starts (as
+# SDL does by default), so the program needs none of them to start.
+cmake -S "$sdl_src" -B "$dir/build-sdl2" -G "Unix Makefiles" "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
   -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
   -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
   -DSDL_FILESYSTEM=OFF -DSDL_VIDEO=ON -DSDL_EVENTS=ON -DSDL_TIMERS=ON -DSDL_RENDER=OFF >/dev/null
 cmake --build "$dir/build-sdl2" -j "$jobs" -- --no-print-directory >/dev/null
 cmake --install "$dir/build-sdl2" >/dev/null
-# libpng over MinGW's zlib (libz-mingw-w64-dev).
-cmake -S "$png_src" -B "$dir/build-png" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+# libpng over the target's zlib (MinGW's libz-mingw-w64-dev, or the
+# system's zlib1g-dev), which the program links statically.
+cmake -S "$png_src" -B "$dir/build-png" -G "Unix Makefiles" "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
   -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON >/dev/null
 cmake --build "$dir/build-png" -j "$jobs" -- --no-print-directory >/dev/null
@@ -64,7 +75,13 @@ cmake --install "$dir/build-png" >/dev/null
 mkdir -p "$prefix/licences"
 cp "$sdl_src/LICENSE.txt" "$prefix/licences/SDL2.txt"
 cp "$png_src/LICENSE" "$prefix/licences/libpng.txt"
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licences/zlib.txt"
-cp /usr/share/doc/mingw-w64-common/copyright "$prefix/licences/mingw-w64.txt" 2>/dev/null || true
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$prefix/licences/gcc-runtime.txt" 2>/dev/null || true
+if [ ${#toolchain[@]} -gt 0 ]; then
+  cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licences/zlib.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$prefix/licences/mingw-w64.txt" 2>/dev/null || true
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$prefix/licences/gcc-runtime.txt" 2>/dev/null || true
+else
+  cp /usr/share/doc/zlib1g-dev/copyright "$prefix/licences/zlib.txt"
+  runtime=$(ls /usr/share/doc/libstdc++-*-dev/copyright | sort -V | tail -1)
+  cp "$runtime" "$prefix/licences/gcc-runtime.txt"
+fi
 echo "SDL2 $sdl_full, libpng $(basename "$png_src")" > "$stamp"
