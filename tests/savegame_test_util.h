@@ -22,6 +22,8 @@
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
 #include "savegame/guard.h"
+#include "savegame/journal.h"
+#include "savegame/recovery.h"
 #include "savegame/backup.h"
 #include "savegame/gamefile.h"
 

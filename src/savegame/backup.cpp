@@ -10,6 +10,7 @@
 #include "runtime/catalogue.h"
 #include "savegame/gamefile.h"
 #include "savegame/guard.h"
+#include "savegame/journal.h"
 
 const char backup_root[] = "KORBAK";
 

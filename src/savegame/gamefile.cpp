@@ -8,6 +8,7 @@
 #include "runtime/catalogue.h"
 #include "savegame/backup.h"
 #include "savegame/guard.h"
+#include "savegame/journal.h"
 #include "screen/widgets.h"
 
 void form_game_path(char* out, const char* dir, const char* name) {

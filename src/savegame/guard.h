@@ -52,30 +52,6 @@ int16_t ask_save_over_changed(const char* path);
 // path. 0, or 1 when it cannot be formed.
 int16_t form_own_place(char* out, size_t size);
 
-// --- the journal -----------------------------------------------------------
-
-// One file of a multi-file write or a rewrite in place, as prepared by
-// dos_prepare_replace: its name in dir, its temporary file's name ("" when
-// rewritten in place) and the replacement (old and new bytes).
-struct JournalFile {
-    const char* name;
-    const char* temp_name;
-    const DosReplacement* replacement;
-};
-// Writes and syncs the journal of dir before the first file is put in
-// place. 0 written; 1 not (nothing has changed yet).
-int16_t write_journal(const char* dir, const JournalFile* files, int count);
-// Removes it once every file is in place or back.
-void remove_journal(const char* dir);
-
-// Recovery of the save directory dir, under the lock: a journal rolled
-// forward or back, and the temporary files of ours removed, those of its
-// backups too.
-enum { RECOVERED_NOTHING = 0, RECOVERED_FINISHED = 1, RECOVERED_UNDONE = 2, RECOVERED_FAILED = 3 };
-int16_t recover_game_dir(const char* dir);
-// The same for GAME_1 to GAME_10, each outcome told on the console.
-void recover_all_games(void);
-
 // The temporary files of ours in a save directory.
 extern const char* const game_temp_names[];
 extern const int game_temp_count;

@@ -24,6 +24,7 @@
 #include "runtime/shutdown.h"
 #include "savegame/gamefile.h"
 #include "savegame/guard.h"
+#include "savegame/recovery.h"
 #include "savegame/slots.h"
 #include "screen/entry.h"
 #include "screen/font.h"
