@@ -94,9 +94,8 @@ TEST_F(GameBackups, EditsThroughEveryEditorComeBackByteForByte) {
     expect_files();
 }
 
-TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
-    // Names in lower case, SOLDIER.DAT a link to a file kept elsewhere, no
-    // LIGLOB.DAT.
+TEST_F(GameBackups, AnOddGameComesBackUnderItsOwnNames) {
+    // Names in lower case, no LIGLOB.DAT.
     const fs::path game = dir / "GAME_1";
     fs::remove(game / "LIGLOB.DAT");
     for (const char* name : {"SAVEINFO.DAT", "BASE.DAT", "CRAFT.DAT"}) {
@@ -104,17 +103,7 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
         for (char& c : lower) c = (char)tolower((unsigned char)c);
         fs::rename(game / name, game / lower);
     }
-    // Windows gives symbolic links only to those with the rights for them
-    // (and Wine shows one as the file it names): there the file is a plain
-    // one in lower case.
-    const bool link = !testing_windows_program();
-    if (link) {
-        fs::create_directories(dir / "elsewhere");
-        fs::rename(game / "SOLDIER.DAT", dir / "elsewhere" / "SOLDIER.DAT");
-        fs::create_symlink("../elsewhere/SOLDIER.DAT", game / "soldier.dat");
-    } else {
-        fs::rename(game / "SOLDIER.DAT", game / "soldier.dat");
-    }
+    fs::rename(game / "SOLDIER.DAT", game / "soldier.dat");
     auto state = [&] {
         Files files;
         for (const auto& e : fs::directory_iterator(game)) files[e.path().filename().string()] = read_bytes(e.path());
@@ -133,12 +122,11 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
     EXPECT_EQ(files_in(backups() / backup_names()[0]).size(), 4u);
 
     // The older backup, then the newer one: each time the game as it was,
-    // under its own names, the link still a link.
+    // under its own names.
     for (const auto& [number, expected] : {std::pair{"2", &original}, std::pair{"2", &first_run}}) {
         RunResult r = run({"--restore", "1"}, "", std::string(number) + "\n");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_TRUE(state() == *expected);
-        EXPECT_EQ(fs::is_symlink(game / "soldier.dat"), link);
         EXPECT_FALSE(fs::exists(game / "LIGLOB.DAT"));
     }
 }

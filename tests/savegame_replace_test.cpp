@@ -60,7 +60,7 @@ Bytes flipped(Bytes b, size_t at = 3) {
 }
 
 #ifndef _WIN32
-TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
+TEST_F(SaveDir, LinkedGameFileIsLeftAloneAndNothingIsWrittenThroughIt) {
     const Bytes original = varied_bytes(700, 1);
     write_file(dir / "elsewhere" / "real.dat", original);
     fs::create_directories(dir / "GAME_1");
@@ -69,15 +69,15 @@ TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
     fs::create_symlink(dir / "elsewhere" / "real.dat", dir / "links" / "absolute");
     fs::create_symlink("../links/absolute", dir / "GAME_1" / "SOLDIER.DAT");
 
-    ASSERT_EQ(change_soldiers(), SAVE_OK);
+    EXPECT_NE(change_soldiers(), SAVE_OK);
     EXPECT_TRUE(fs::is_symlink(dir / "GAME_1" / "SOLDIER.DAT"));
     EXPECT_TRUE(fs::is_symlink(dir / "links" / "absolute"));
-    EXPECT_EQ(read_file(dir / "elsewhere" / "real.dat"), flipped(original));
+    EXPECT_EQ(read_file(dir / "elsewhere" / "real.dat"), original);
     EXPECT_EQ(names_in(dir / "elsewhere"), std::set<std::string>{"real.dat"});
     EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
 }
 #else
-TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
+TEST_F(SaveDir, LinkedGameFileIsLeftAloneAndNothingIsWrittenThroughIt) {
     GTEST_SKIP() << "not on Windows: symbolic links need rights there";
 }
 #endif

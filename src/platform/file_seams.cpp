@@ -30,6 +30,10 @@ int dos_last_cause(void) {
         case EACCES:
         case EPERM: return DOS_CAUSE_NO_PERMISSION;
         case EROFS: return DOS_CAUSE_READ_ONLY_FS;
+#ifdef _WIN32
+        // What a sharing violation becomes: the game holds the file open.
+        case EBUSY: return DOS_CAUSE_IN_USE;
+#endif
         default: return DOS_CAUSE_IO;
     }
 }

@@ -162,6 +162,9 @@ int dos_rename(const char* from, const char* to) {
 int dos_remove(const char* path) {
     if (should_fail(DOS_FAIL_REMOVE)) return failing(1);
     std::string host = resolve(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return failing(1);
+    if (!S_ISREG(st.st_mode)) return 2;
     return unlink(host.c_str()) == 0 ? 0 : failing(1);
 }
 
@@ -174,34 +177,38 @@ int dos_chdir(const char* path) {
     return chdir(host.c_str()) == 0 ? 0 : 1;
 }
 
-int dos_peek_file(const char* path, uint8_t** bytes, size_t* length) {
+int dos_peek_file(const char* path, size_t max_length, uint8_t** bytes, size_t* length) {
     *bytes = nullptr;
     *length = 0;
     std::string host = resolve(path);
+    int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return DOS_PEEK_MISSING;
+        return errno == ELOOP || errno == ENXIO ? DOS_PEEK_NOT_A_FILE : DOS_PEEK_UNREADABLE;
+    }
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 1 : 2;
-    if (!S_ISREG(st.st_mode)) return 2;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 2;
+    int result = DOS_PEEK_READ;
+    if (fstat(fd, &st) != 0) result = DOS_PEEK_UNREADABLE;
+    else if (!S_ISREG(st.st_mode)) result = DOS_PEEK_NOT_A_FILE;
+    else if ((uint64_t)st.st_size > max_length) result = DOS_PEEK_TOO_LONG;
     std::vector<uint8_t> all;
     uint8_t block[4096];
-    for (;;) {
+    while (result == DOS_PEEK_READ) {
         ssize_t n = read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return 2;
-        }
-        if (n == 0) break;
+        if (n < 0) result = DOS_PEEK_UNREADABLE;
+        if (n <= 0) break;
         all.insert(all.end(), block, block + n);
+        if (all.size() > max_length) result = DOS_PEEK_TOO_LONG;
     }
     close(fd);
+    if (result != DOS_PEEK_READ) return result;
     uint8_t* buffer = (uint8_t*)malloc(all.empty() ? 1 : all.size());
-    if (!buffer) return 2;
+    if (!buffer) return DOS_PEEK_UNREADABLE;
     if (!all.empty()) memcpy(buffer, all.data(), all.size());
     *bytes = buffer;
     *length = all.size();
-    return 0;
+    return DOS_PEEK_READ;
 }
 
 long dos_file_length(const char* path) {
@@ -261,6 +268,9 @@ int dos_make_dir(const char* path) {
 int dos_remove_dir(const char* path) {
     if (should_fail(DOS_FAIL_REMOVE_DIR)) return failing(1);
     std::string host = resolve(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return failing(1);
+    if (!S_ISDIR(st.st_mode)) return 1;
     return rmdir(host.c_str()) == 0 ? 0 : failing(1);
 }
 
@@ -310,7 +320,10 @@ int dos_list_dir(const char* path, DosDirEntry* entries, int max) {
             memcpy(entry.name, name437, sizeof name437);
             struct stat st;
             std::string full = host + "/" + e->d_name;
-            entry.is_dir = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+            bool known = lstat(full.c_str(), &st) == 0;
+            entry.is_dir = known && S_ISDIR(st.st_mode) ? 1 : 0;
+            entry.is_link = known && S_ISLNK(st.st_mode) ? 1 : 0;
+            entry.is_file = known && S_ISREG(st.st_mode) ? 1 : 0;
         }
         found++;
     }
@@ -536,7 +549,7 @@ void copy_text(char* out, size_t size, const std::string& text) {
 int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_name,
                         const void* new_bytes, size_t new_length) {
     memset(r, 0, sizeof *r);
-    r->fd = -1;
+    r->handle = -1;
     r->new_bytes = (const uint8_t*)new_bytes;
     r->new_length = new_length;
     snprintf(r->path, sizeof r->path, "%s", path);
@@ -579,8 +592,8 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
             return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;
         }
     }
-    r->fd = open_for_update(r->target);
-    if (r->fd < 0) {
+    r->handle = open_for_update(r->target);
+    if (r->handle < 0) {
         dos_release_replace(r);
         return DOS_REPLACE_NOT_CREATED;
     }
@@ -590,12 +603,20 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
 
 int dos_finish_replace(DosReplacement* r) {
     if (r->way == 1) return put_temp_over_target(r);
-    if (r->way != 2 || r->fd < 0) return DOS_REPLACE_NOT_CREATED;
-    int result = rewrite_in_place(r->fd, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
-    int fd = r->fd;
-    r->fd = -1;
+    if (r->way != 2 || r->handle < 0) return DOS_REPLACE_NOT_CREATED;
+    int fd = (int)r->handle;
+    int result = rewrite_in_place(fd, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
+    r->handle = -1;
     if (close_file(fd) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
     return result;
+}
+
+int dos_can_exchange(const DosReplacement*) {
+    return 0;
+}
+
+int dos_swap_back(DosReplacement*) {
+    return 1;
 }
 
 int dos_undo_replace(DosReplacement* r) {
@@ -680,8 +701,10 @@ int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
 }
 
 void dos_release_replace(DosReplacement* r) {
-    if (r->fd >= 0) close(r->fd);
-    r->fd = -1;
+    if (r->handle >= 0) close((int)r->handle);
+    r->handle = -1;
+    free(r->displaced_bytes);
+    r->displaced_bytes = nullptr;
     if (r->temp_left && !r->kept) remove_ours(r->temp);
     r->temp_left = 0;
     free(r->old_bytes);
@@ -769,4 +792,19 @@ int dos_make_dirs(const char* path) {
         }
         if (at == std::string::npos) return 0;
     }
+}
+
+int dos_check_private_dir(const char* path) {
+    std::string host = resolve(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? DOS_PRIVATE_MISSING : DOS_PRIVATE_UNKNOWN;
+    if (S_ISLNK(st.st_mode)) return DOS_PRIVATE_LINK;
+    if (!S_ISDIR(st.st_mode)) return DOS_PRIVATE_UNKNOWN;
+    if (st.st_uid != geteuid()) return DOS_PRIVATE_FOREIGN;
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return DOS_PRIVATE_OPEN;
+    return DOS_PRIVATE_OK;
+}
+
+int dos_make_private_dir(const char* path) {
+    return dos_make_dirs(path);
 }

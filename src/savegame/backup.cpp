@@ -224,7 +224,7 @@ long read_sequence(const char* folder) {
     if (!join_path(path, folder, sequence_file_name)) return 0;
     uint8_t* bytes;
     size_t length;
-    if (dos_peek_file(path, &bytes, &length) != 0) return 0;
+    if (dos_peek_file(path, 64, &bytes, &length) != 0) return 0;
     long n = 0;
     for (size_t i = 0; i < length && i < 12 && bytes[i] >= '0' && bytes[i] <= '9'; i++) n = n * 10 + (bytes[i] - '0');
     free(bytes);
@@ -574,7 +574,7 @@ void end_save(const char* dir, const char* const* names, int count, bool changed
         form_game_path(path, dir, names[i]);
         uint8_t* bytes;
         size_t length;
-        if (dos_peek_file(path, &bytes, &length) == 0) remember_read(path, bytes, length);
+        if (dos_peek_file(path, (size_t)1 << 26, &bytes, &length) == 0) remember_read(path, bytes, length);
         free(bytes);
     }
     unlock_game_dir();
@@ -634,7 +634,8 @@ void remember_game_files(const char* dir) {
         form_game_path(path, dir, file);
         uint8_t* bytes;
         size_t length;
-        int read = dos_peek_file(path, &bytes, &length);
+        int read = dos_peek_file(path, (size_t)1 << 26, &bytes, &length);
+        if (read > 2) read = 2;
         if (read == 1) remember_missing(path);
         else remember_read(path, bytes, read == 0 ? length : 0);
         free(bytes);

@@ -21,7 +21,7 @@ int16_t last_save_cause;
 namespace {
 
 enum {
-    MSG_ERROR = 5, MSG_CAUSE_FIRST = 484, MSG_LOCKED = 483,
+    MSG_ERROR = 5, MSG_CAUSE_FIRST = 484, MSG_CAUSE_IN_USE = 495, MSG_LOCKED = 483,
     MSG_SAVE_FAILED = 440, MSG_SAVE_READ_ONLY = 441, MSG_SAVE_UNCONFIRMED = 442, MSG_SAVE_DAMAGED = 443,
     MSG_SAVE_KEPT = 444
 };
@@ -29,6 +29,7 @@ enum {
 }  // namespace
 
 const char* cause_text(int16_t cause) {
+    if (cause == DOS_CAUSE_IN_USE) return message_text(MSG_CAUSE_IN_USE);
     return cause > DOS_CAUSE_NONE && cause <= DOS_CAUSE_IO ? message_text((int16_t)(MSG_CAUSE_FIRST + cause - 1))
                                                            : nullptr;
 }

@@ -94,7 +94,8 @@ void show_game_file_message_caused(const char* text, int16_t cause);
 // The cause of the failure of the last save (DOS_CAUSE_NONE after one that
 // did not fail for the disk's or the system's reason).
 extern int16_t last_save_cause;
-// The text of a cause (messages 484 to 487), or null for DOS_CAUSE_NONE.
+// The text of a cause (messages 484 to 487, 495 for DOS_CAUSE_IN_USE), or
+// null for DOS_CAUSE_NONE.
 const char* cause_text(int16_t cause);
 
 // Message 147 with the path and the length.

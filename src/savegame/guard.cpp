@@ -87,9 +87,11 @@ ReadMark* mark_of(const char* path, bool make) {
 }
 
 // Reads a whole file into a new buffer (malloc'd). 0 read, 1 missing, 2
-// there but unreadable.
+// there but unreadable (also: no regular file, or larger than any file of
+// a game or a journal of one can be).
 int read_all(const char* path, uint8_t** bytes, size_t* length) {
-    return dos_peek_file(path, bytes, length);
+    int read = dos_peek_file(path, (size_t)1 << 26, bytes, length);
+    return read > 2 ? 2 : read;
 }
 
 }  // namespace

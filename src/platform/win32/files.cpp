@@ -190,36 +190,38 @@ int dos_sync_dir_of(const char* path) {
     return sync_parent_directory(resolve(path));
 }
 
-int dos_peek_file(const char* path, uint8_t** bytes, size_t* length) {
+int dos_peek_file(const char* path, size_t max_length, uint8_t** bytes, size_t* length) {
     *bytes = nullptr;
     *length = 0;
     std::wstring host = wide_path(path);
     DWORD a = attributes_of(host);
     if (a == INVALID_FILE_ATTRIBUTES) {
         DWORD why = GetLastError();
-        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 1 : 2;
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? DOS_PEEK_MISSING : DOS_PEEK_UNREADABLE;
     }
-    if (a & FILE_ATTRIBUTE_DIRECTORY) return 2;
-    HANDLE h = open_for_reading(host);
-    if (h == INVALID_HANDLE_VALUE) return 2;
+    if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return DOS_PEEK_NOT_A_FILE;
+    HANDLE h = CreateFileW(host.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return DOS_PEEK_UNREADABLE;
+    int result = DOS_PEEK_READ;
+    if (GetFileType(h) != FILE_TYPE_DISK) result = DOS_PEEK_NOT_A_FILE;
     std::string all;
     char block[4096];
-    for (;;) {
+    while (result == DOS_PEEK_READ) {
         DWORD n = 0;
-        if (!ReadFile(h, block, sizeof block, &n, nullptr)) {
-            CloseHandle(h);
-            return 2;
-        }
-        if (n == 0) break;
+        if (!ReadFile(h, block, sizeof block, &n, nullptr)) result = DOS_PEEK_UNREADABLE;
+        if (result != DOS_PEEK_READ || n == 0) break;
         all.append(block, n);
+        if (all.size() > max_length) result = DOS_PEEK_TOO_LONG;
     }
     CloseHandle(h);
+    if (result != DOS_PEEK_READ) return result;
     uint8_t* buffer = (uint8_t*)malloc(all.empty() ? 1 : all.size());
-    if (!buffer) return 2;
+    if (!buffer) return DOS_PEEK_UNREADABLE;
     if (!all.empty()) memcpy(buffer, all.data(), all.size());
     *bytes = buffer;
     *length = all.size();
-    return 0;
+    return DOS_PEEK_READ;
 }
 
 int dos_chdir(const char* path) {
@@ -326,7 +328,11 @@ int dos_list_dir(const char* path, DosDirEntry* entries, int max) {
         if (utf8_to_cp437(name.c_str(), name437, sizeof name437, 0) != 0) continue;
         if (found < max) {
             memcpy(entries[found].name, name437, sizeof name437);
-            entries[found].is_dir = e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? 1 : 0;
+            bool link = (e.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            bool dir = (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entries[found].is_dir = dir && !link ? 1 : 0;
+            entries[found].is_link = link ? 1 : 0;
+            entries[found].is_file = !dir && !link ? 1 : 0;
         }
         found++;
     } while (FindNextFileW(h, &e));
@@ -559,7 +565,7 @@ void copy_text(char* out, size_t size, const std::string& text) {
 int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_name,
                         const void* new_bytes, size_t new_length) {
     memset(r, 0, sizeof *r);
-    r->fd = -1;
+    r->handle = -1;
     r->new_bytes = (const uint8_t*)new_bytes;
     r->new_length = new_length;
     snprintf(r->path, sizeof r->path, "%s", path);
@@ -618,8 +624,8 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
         dos_release_replace(r);
         return DOS_REPLACE_NOT_CREATED;
     }
-    r->fd = keep_handle(h);
-    if (r->fd < 0) {
+    r->handle = keep_handle(h);
+    if (r->handle < 0) {
         dos_release_replace(r);
         return DOS_REPLACE_NOT_CREATED;
     }
@@ -629,14 +635,22 @@ int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_na
 
 int dos_finish_replace(DosReplacement* r) {
     if (r->way == 1) return put_temp_over_target(r);
-    if (r->way != 2 || r->fd < 0) return DOS_REPLACE_NOT_CREATED;
-    HANDLE h = (HANDLE)_get_osfhandle(r->fd);
+    if (r->way != 2 || r->handle < 0) return DOS_REPLACE_NOT_CREATED;
+    HANDLE h = (HANDLE)_get_osfhandle((int)r->handle);
     int result = rewrite_in_place(h, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
-    int failed = _close(r->fd) != 0 ? failing(1) : 0;
-    r->fd = -1;
+    int failed = _close((int)r->handle) != 0 ? failing(1) : 0;
+    r->handle = -1;
     if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
     if (failed && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
     return result;
+}
+
+int dos_can_exchange(const DosReplacement*) {
+    return 0;
+}
+
+int dos_swap_back(DosReplacement*) {
+    return 1;
 }
 
 int dos_undo_replace(DosReplacement* r) {
@@ -717,8 +731,10 @@ int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
 }
 
 void dos_release_replace(DosReplacement* r) {
-    if (r->fd >= 0) _close(r->fd);
-    r->fd = -1;
+    if (r->handle >= 0) _close((int)r->handle);
+    r->handle = -1;
+    free(r->displaced_bytes);
+    r->displaced_bytes = nullptr;
     if (r->temp_left && !r->kept) remove_ours(r->temp);
     r->temp_left = 0;
     free(r->old_bytes);
@@ -730,6 +746,9 @@ void dos_release_replace(DosReplacement* r) {
 int dos_remove(const char* path) {
     if (should_fail(DOS_FAIL_REMOVE)) return failing(1);
     std::wstring host = wide_path(path);
+    DWORD a = attributes_of(host);
+    if (a == INVALID_FILE_ATTRIBUTES) return failing_last(1);
+    if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return 2;
     if (DeleteFileW(host.c_str())) return 0;
     DWORD why = GetLastError();
     // The running program cannot be deleted while it runs: it goes aside
@@ -916,4 +935,18 @@ int dos_make_dirs(const char* path) {
         }
         if (at == std::string::npos) return 0;
     }
+}
+
+int dos_check_private_dir(const char* path) {
+    DWORD a = attributes_of(wide_path(path));
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        DWORD why = GetLastError();
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? DOS_PRIVATE_MISSING : DOS_PRIVATE_UNKNOWN;
+    }
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return DOS_PRIVATE_LINK;
+    return a & FILE_ATTRIBUTE_DIRECTORY ? DOS_PRIVATE_OK : DOS_PRIVATE_UNKNOWN;
+}
+
+int dos_make_private_dir(const char* path) {
+    return dos_make_dirs(path);
 }
