@@ -7,7 +7,9 @@
 
 #include "runtime/catalogue.h"
 #include "savegame/gamefile.h"
-#include "savegame/guard.h"
+#include "savegame/names.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 
 namespace {
 
@@ -16,18 +18,6 @@ enum { PLACE_SIZE = 1024 };
 const char journal_name[] = "KORVADEN.JNL";
 const char journal_magic[8] = {'K', 'O', 'R', 'J', 'N', 'L', '0', '1'};
 
-// The save directory's own name ("GAME_3" for "GAME_3\"), upper case.
-bool slot_name_of(const char* dir, char* out, size_t size) {
-    size_t end = strlen(dir);
-    while (end > 0 && (dir[end - 1] == '\\' || dir[end - 1] == '/')) end--;
-    size_t start = end;
-    while (start > 0 && dir[start - 1] != '\\' && dir[start - 1] != '/') start--;
-    if (end == start || end - start >= size) return false;
-    for (size_t i = start; i < end; i++) out[i - start] = (char)cp437_upper((uint8_t)dir[i]);
-    out[end - start] = 0;
-    return true;
-}
-
 }  // namespace
 
 // Where dir's journal is: beside its files, or in the player's own place
@@ -35,7 +25,7 @@ bool slot_name_of(const char* dir, char* out, size_t size) {
 bool form_journal_path(const char* dir, char* out, size_t size, bool beside) {
     if (beside) return (size_t)snprintf(out, size, "%s%s", dir, journal_name) < size;
     char place[PLACE_SIZE], name[40];
-    if (form_own_place(place, sizeof place) != 0 || !slot_name_of(dir, name, sizeof name)) return false;
+    if (form_own_place(place, sizeof place) != 0 || form_slot_name(name, sizeof name, dir) != 0) return false;
     return (size_t)snprintf(out, size, "%s\\%s.JNL", place, name) < size;
 }
 

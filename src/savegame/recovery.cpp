@@ -8,17 +8,20 @@
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
 #include "savegame/gamefile.h"
-#include "savegame/guard.h"
 #include "savegame/journal.h"
+#include "savegame/lock.h"
+#include "savegame/names.h"
+#include "savegame/read_marks.h"
 
 namespace {
 
 enum { MSG_FINISHED = 488, MSG_UNDONE = 489, MSG_NOT_RECOVERED = 490, PLACE_SIZE = 1024 };
 
 int read_all(const char* path, uint8_t** bytes, size_t* length) {
-    return dos_peek_file(path, bytes, length);
+    int read = dos_peek_file(path, (size_t)1 << 26, bytes, length);
+    return read > 2 ? 2 : read;
 }
 
 // What the file at path holds: 1 these bytes (length, digest), 0 not,
@@ -87,7 +90,8 @@ int16_t recover_game_dir(const char* dir) {
     if (!dos_dir_exists(dir)) return RECOVERED_NOTHING;
     // Another copy holding the lock is saving: its journal and temporary
     // files are its work in progress.
-    if (lock_game_dir() != 0) return RECOVERED_NOTHING;
+    GameLock lock;
+    if (!lock.held()) return RECOVERED_NOTHING;
     int16_t outcome = RECOVERED_NOTHING;
     char path[PLACE_SIZE];
     for (int beside = 1; beside >= 0; beside--) {
@@ -116,7 +120,6 @@ int16_t recover_game_dir(const char* dir) {
     if (removed) dos_sync_dir_of(temp);
     // And what a backup cut short left.
     tidy_backups(dir);
-    unlock_game_dir();
     return outcome;
 }
 
