@@ -21,6 +21,7 @@
 #include "savegame_test_util.h"
 
 #include "savegame/backups.h"
+#include "savegame/own_place.h"
 #include "savegame/restore.h"
 #include "savegame/transaction.h"
 #include "savegame/bases.h"
@@ -507,6 +508,88 @@ TEST_F(AsNobody, WhatARunAsRootMakesInTheGameBelongsToItsOwner) {
               }),
               SAVE_OK);
     EXPECT_EQ(read_file(dir / "NEW.CFG"), (Bytes{'y', '\r', '\n'}));
+}
+
+// A KORBAK that is there but that the player may not write (a shared
+// install's): the backup goes to the player's own place, and the save is
+// made.
+TEST_F(AsNobody, AKorbakThePlayerMayNotWriteSendsTheBackupToTheOwnPlace) {
+    if (!root) GTEST_SKIP() << "not root: no KORBAK of another user can be made here";
+    ASSERT_TRUE(make_game(dir / "GAME_1", 33));
+    for (const auto& e : fs::recursive_directory_iterator(dir / "GAME_1"))
+        ASSERT_EQ(lchown(e.path().c_str(), nobody_uid, nobody_gid), 0);
+    own(dir / "GAME_1", nobody_uid, nobody_gid, 0755);
+    fs::create_directories(dir / "KORBAK" / "GAME_1");
+    own(dir / "KORBAK" / "GAME_1", 0, 0, 0755);
+    own(dir / "KORBAK", 0, 0, 0755);
+    const Bytes original = read_file(dir / "GAME_1" / "SOLDIER.DAT");
+    EXPECT_EQ(run_unprivileged([] {
+                  set_backups_made(0);
+                  return (int)change_soldiers();
+              }),
+              SAVE_OK);
+    EXPECT_NE(read_file(dir / "GAME_1" / "SOLDIER.DAT"), original);
+    EXPECT_TRUE(fs::is_empty(dir / "KORBAK" / "GAME_1"));
+    bool found = false;
+    for (const auto& e : fs::recursive_directory_iterator(state))
+        found = found || (e.path().filename() == "SOLDIER.DAT" && read_file(e.path()) == original);
+    EXPECT_TRUE(found) << "the backup is in the own place";
+}
+
+// The own place is used only when it is a real directory of the player's
+// that nobody else may write: otherwise no backup is made there, the save
+// writes nothing, and its box says why.
+TEST_F(AsNobody, AnOwnPlaceOfAnotherUserALinkOrOpenToOthersIsNotUsed) {
+    if (!root) GTEST_SKIP() << "not root: no own place of another user can be made here";
+    ASSERT_TRUE(make_game(dir / "GAME_1", 34));
+    fs::create_directories(dir / "elsewhere");
+    write_file(dir / "KORBAK", varied_bytes(3, 1));  // no KORBAK can be made
+    char own_place[1024];
+    ASSERT_EQ(form_own_place(own_place, sizeof own_place), 0);
+    const fs::path place = own_place;
+    struct Case {
+        const char* what;
+        std::function<void()> lay_out;
+        int16_t problem;
+    };
+    const Case cases[] = {
+        {"another user's",
+         [&] {
+             fs::create_directories(place);
+             own(place, nobody_uid, nobody_gid, 0700);
+         },
+         OWN_PLACE_FOREIGN},
+        {"a link", [&] { fs::create_directory_symlink(dir / "elsewhere", place); }, OWN_PLACE_LINK},
+        {"open to others",
+         [&] {
+             fs::create_directories(place);
+             own(place, 0, 0, 0777);
+         },
+         OWN_PLACE_OPEN},
+    };
+    fs::path game_files = dir / "GAME_1";
+    const Bytes original = read_file(game_files / "SOLDIER.DAT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(state);
+        fs::create_directories(place.parent_path());
+        c.lay_out();
+        forget_backups();
+        set_backups_made(0);
+        EXPECT_EQ(change_soldiers(), SAVE_NO_BACKUP);
+        EXPECT_EQ(last_save_place_problem, c.problem);
+        EXPECT_EQ(read_file(game_files / "SOLDIER.DAT"), original);
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << "nothing through the link";
+        if (!fs::is_symlink(place)) {
+            EXPECT_TRUE(fs::is_empty(place)) << "nothing in a place not ours";
+        }
+        fs::remove_all(place);
+    }
+    // Once it is the player's own, made 0700 here, it is used.
+    fs::remove_all(state);
+    forget_backups();
+    EXPECT_EQ(change_soldiers(), SAVE_OK);
+    EXPECT_EQ(stat_of(place).st_mode & 0777, 0700u);
 }
 
 // The same split as root in the game of another user's: the file left with
