@@ -179,6 +179,8 @@ TEST_F(Restore, BringsBackADeletedSaveDirectoryFromEitherPlace) {
 TEST_F(Restore, TheNextStartCompletesAPairCutShort) {
     bool cut = false;
     for (int n = 1; n < 200 && !cut; n++) {
+        // Afresh: what a kill before left (its journal too) is no part of this run.
+        fs::remove_all(dir / "GAME_3");
         write_files(dir / "GAME_3", present);
         fflush(nullptr);
         pid_t child = fork();
