@@ -10,7 +10,9 @@
 
 #include "editors/base_editor.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 
@@ -82,7 +84,7 @@ TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved)
         readers_test::write_file("GAME_1/BASE.DAT", bases);
         readers_test::write_file("GAME_1/CRAFT.DAT", crafts);
         fs::remove("GAME_1/CRAFT.$$$");
-        fs::remove("GAME_1/KORVADEN.JNL");  // a split pair's, which the next save would not write over
+        fs::remove("GAME_1/KORVADEN.JNL");  // the split case's, which the next save would put right first
         last_game_file_message[0] = 0;
         steps.clear();
         next_step = 0;

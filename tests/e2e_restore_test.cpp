@@ -9,7 +9,9 @@
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/gamefile.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 
 namespace {
 

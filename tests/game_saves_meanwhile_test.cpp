@@ -19,9 +19,13 @@
 #include "resources/base_table.h"
 #include "resources/items.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/gamefile.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 #include "savegame/slots.h"
 
 namespace {

@@ -17,11 +17,15 @@
 
 #include "platform/testing.h"
 #include "runtime/config.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 #include "savegame/soldiers.h"
 #include "savegame_test_util.h"
 

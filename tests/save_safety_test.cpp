@@ -15,11 +15,15 @@
 #include <functional>
 #include <map>
 
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 #include "savegame/soldiers.h"
 
 using namespace savegame_test;
@@ -205,7 +209,8 @@ std::vector<Kind> kinds(void) {
              Bytes longer = read_file("GAME_1/SOLDIER.DAT");
              longer.resize(longer.size() + 68, 0x41);
              write_file("GAME_1/SOLDIER.DAT", longer);
-             forget_reads();
+             // Yes: the game's longer file counts as seen.
+             remember_read("GAME_1\\SOLDIER.DAT", longer.data(), longer.size());
          },
          [] { return (int)save_soldiers(game); }},
         {"the craft option", {"BASE.DAT", "CRAFT.DAT"},
@@ -383,8 +388,16 @@ TEST_F(Safety, TwoCopiesSavingAtOnceLeaveOnlyWholeBackupsWithTheOriginalInOne) {
                 // In every other round the player of each copy says yes
                 // to saving over the other's change: both save, each
                 // after its own backup.
-                if (round % 2) forget_reads();
                 int16_t result = save_soldiers(game);
+                for (int tries = 0; round % 2 && result == SAVE_DECLINED && tries < 10; tries++) {
+                    // Yes: what the other copy saved counts as seen.
+                    char path[GAME_PATH_SIZE];
+                    form_game_path(path, game, "SOLDIER.DAT");
+                    FileMark seen;
+                    check_read(path, &seen);
+                    remember_mark(path, seen);
+                    result = save_soldiers(game);
+                }
                 _exit(result == SAVE_OK ? 0 : result == SAVE_DECLINED || result == SAVE_LOCKED ? 1 : 2);
             }
         }

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "platform/host.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"

@@ -20,7 +20,9 @@
 #include "platform/testing.h"
 #include "savegame_test_util.h"
 
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
@@ -208,7 +210,8 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         Bytes wanted = varied_bytes(c.new_length, 6);
         dos_inject_failure(DOS_FAIL_CHOWN, 1);  // the owner cannot be given: in place
         for (const auto& [op, n] : c.failing) dos_inject_failure(op, n);
-        EXPECT_EQ(save_game_file("GAME_1\\", "SOLDIER.DAT", "SOLDIER.$$$", wanted.data(), (int32_t)wanted.size()),
+        remember_read("GAME_1\\SOLDIER.DAT", original.data(), original.size());
+        EXPECT_EQ(save_one_file("GAME_1\\", "SOLDIER.DAT", "SOLDIER.$$$", wanted.data(), (int32_t)wanted.size()),
                   c.result);
         dos_clear_failures();
         EXPECT_EQ(stat_of(file).st_ino, inode);

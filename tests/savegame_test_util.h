@@ -21,10 +21,14 @@
 #include "platform/testing.h"
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 #include "savegame/journal.h"
 #include "savegame/recovery.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/gamefile.h"
 
 namespace savegame_test {

@@ -14,7 +14,6 @@
 #include "editors/run_state.h"
 #include "resources/base_table.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/gamefile.h"

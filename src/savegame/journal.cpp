@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "savegame/gamefile.h"
-#include "savegame/guard.h"
+#include "savegame/names.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 
 namespace {
 
@@ -26,25 +27,10 @@ const SlotFile slot_files[JOURNAL_FILES_MAX] = {
     {"LIGLOB.DAT", {"TEMP01.DAT", "LIGLOB.$$$"}, JOURNAL_LIGLOB_MAX},
 };
 
-// The save directory's own name ("GAME_3" for "GAME_3\"), upper case.
-bool slot_name_of(const char* dir, char* out, size_t size) {
-    size_t end = strlen(dir);
-    while (end > 0 && (dir[end - 1] == '\\' || dir[end - 1] == '/')) end--;
-    size_t start = end;
-    while (start > 0 && dir[start - 1] != '\\' && dir[start - 1] != '/') start--;
-    if (end == start || end - start >= size) return false;
-    for (size_t i = start; i < end; i++) out[i - start] = (char)cp437_upper((uint8_t)dir[i]);
-    out[end - start] = 0;
-    return strcmp(out, ".") != 0 && strcmp(out, "..") != 0;
-}
-
 // The player's own place, only when it is a real directory of the running
 // user's that nobody else may write; made so when make is set.
 bool private_own_place(bool make, char* out, size_t size) {
-    if (form_own_place(out, size) != 0) return false;
-    int state = dos_check_private_dir(out);
-    if (state == DOS_PRIVATE_MISSING && make && dos_make_private_dir(out) == 0) state = dos_check_private_dir(out);
-    return state == DOS_PRIVATE_OK;
+    return (make ? open_own_place(out, size) : check_own_place(out, size)) == OWN_PLACE_OK;
 }
 
 void put_u32(uint8_t* p, uint32_t v) {
@@ -117,8 +103,8 @@ bool form_journal_path(const char* dir, int own_place, int which, bool make, cha
     else if (which == JOURNAL_TEMP) snprintf(ending, sizeof ending, "$JN");
     else if (which >= 1 && which <= 99) snprintf(ending, sizeof ending, "J%02d", which);
     else return false;
-    char name[40];
-    if (!slot_name_of(dir, name, sizeof name)) return false;
+    char name[SLOT_DIR_NAME_SIZE];
+    if (form_slot_name(name, sizeof name, dir) != 0) return false;
     if (!own_place) return (size_t)snprintf(out, size, "%sKORVADEN.%s", dir, ending) < size;
     char place[JOURNAL_PATH_SIZE];
     if (!private_own_place(make, place, sizeof place)) return false;

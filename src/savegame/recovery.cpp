@@ -9,10 +9,11 @@
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
-#include "savegame/gamefile.h"
-#include "savegame/guard.h"
+#include "savegame/backups.h"
 #include "savegame/journal.h"
+#include "savegame/lock.h"
+#include "savegame/names.h"
+#include "savegame/read_marks.h"
 
 namespace {
 
@@ -220,7 +221,8 @@ int16_t recover_game_dir(const char* dir) {
     if (!dos_dir_exists(dir)) return RECOVERED_NOTHING;
     // Another copy holding the lock is saving: its record and temporary
     // files are its work in progress.
-    if (lock_game_dir() != 0) {
+    GameLock lock;
+    if (!lock.held()) {
         add_note(RECOVERED_BUSY, dir);
         return RECOVERED_BUSY;
     }
@@ -244,7 +246,6 @@ int16_t recover_game_dir(const char* dir) {
     }
     // And what a backup cut short left.
     tidy_backups(dir);
-    unlock_game_dir();
     return outcome;
 }
 

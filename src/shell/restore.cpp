@@ -7,8 +7,9 @@
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
 #include "savegame/gamefile.h"
+#include "savegame/restore.h"
 #include "savegame/slots.h"
 
 namespace {
@@ -17,8 +18,8 @@ enum {
     MSG_LIST_HEADING = 456, MSG_QUESTION = 457, MSG_NO_BACKUPS = 458, MSG_NOTHING_CHOSEN = 459,
     MSG_NO_SUCH_BACKUP = 460, MSG_DONE = 461, MSG_KEPT_IN = 462, MSG_NO_NUMBER = 463,
     MSG_OUT_OF_RANGE = 464, MSG_CANNOT_BACK_UP = 465, MSG_UNREADABLE = 466, MSG_NOT_REPLACED = 467,
-    MSG_LIST_UNREADABLE = 468, MSG_HALF_DONE = 469, MSG_YES = 33, MSG_CAUSE_FIRST = 484,
-    MSG_CHANGED = 491, MSG_OVER_CHANGED = 492, MSG_LOCKED = 493, MSG_RECREATED = 494
+    MSG_LIST_UNREADABLE = 468, MSG_HALF_DONE = 469, MSG_YES = 33,
+    MSG_CHANGED = 491, MSG_OVER_CHANGED = 492, MSG_LOCKED = 493, MSG_RECREATED = 494, MSG_PENDING = 502
 };
 
 enum { ANSWER_SIZE = 64, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_DELETE = 127 };
@@ -115,10 +116,13 @@ int run_restore_option(const char* number_word) {
 
 namespace {
 
-// The cause of the failure just told, on a line of its own.
-void print_cause(void) {
-    int cause = dos_last_cause();
-    if (cause != DOS_CAUSE_NONE) console_printf("%s\n", message_text((int16_t)(MSG_CAUSE_FIRST + cause - 1)));
+// The cause of the failure just told, on a line of its own, and why the
+// player's own place was not used when that is why no backup was made.
+void print_cause(int16_t result) {
+    const char* place = result == RESTORE_NO_BACKUP ? own_place_problem_text(last_save_place_problem) : nullptr;
+    if (place) console_printf("%s\n", place);
+    const char* cause = cause_text(last_save_cause);
+    if (cause) console_printf("%s\n", cause);
 }
 
 int choose_and_restore(const char* dir, const char* number, const BackupEntry* names, int16_t count) {
@@ -172,7 +176,9 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
     static char where[BACKUP_PATH_SIZE];
     dos_clear_cause();
     int16_t result = restore_backup_checked(dir, backup.folder, where, 0);
-    if (result == RESTORE_CHANGED) {
+    // Asked again for as long as the game keeps saving meanwhile; the lock
+    // is not held while the player answers.
+    while (result == RESTORE_CHANGED) {
         // The game saved while the list was shown: put back over it only
         // when the player says so (what it holds now is backed up first).
         print_message(MSG_CHANGED, number);
@@ -197,12 +203,13 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
         return 0;
     }
     case RESTORE_LOCKED: print_message(MSG_LOCKED, number); return 1;
+    case RESTORE_PENDING: print_message(MSG_PENDING, number); return 1;
     case RESTORE_UNREADABLE: print_message(MSG_UNREADABLE, where); break;
     case RESTORE_NO_BACKUP: print_message(MSG_CANNOT_BACK_UP, where); break;
     case RESTORE_NOT_WRITTEN: print_message(MSG_NOT_REPLACED, where); break;
     default: print_message(MSG_HALF_DONE, where); break;
     }
-    print_cause();
+    print_cause(result);
     return 1;
 }
 
