@@ -70,8 +70,9 @@ TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved)
         const char* told;      // the text of the game files' box, when one of theirs is shown
     };
     const Case cases[] = {
-        {"CRAFT.DAT cannot take its place: BASE.DAT goes back", {{DOS_FAIL_RENAME, 2}}, false, false, ""},
-        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}}, false, true,
+        // The first rename puts the journal in place, the second BASE.DAT.
+        {"CRAFT.DAT cannot take its place: BASE.DAT goes back", {{DOS_FAIL_RENAME, 3}}, false, false, ""},
+        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_CREATE, 4}}, false, true,
          "GAME_1\\CRAFT.DAT: new contents in\rGAME_1" HOST_SEP "CRAFT.$$$"},
 #ifndef _WIN32  // Windows writes the rename through: no folder to sync afterwards
         {"both saved, the disk did not confirm the first", {{DOS_FAIL_DIR_SYNC, 2}}, true, true,

@@ -176,8 +176,6 @@ TEST_F(Restore, BringsBackADeletedSaveDirectoryFromEitherPlace) {
     EXPECT_EQ(read_files(dir / "GAME_3"), own);
 }
 
-// A save of BASE.DAT and CRAFT.DAT killed between its two renames: the next
-// start completes it before anything else, and says so.
 // A pair cut short between its two renames is completed by the next start,
 // in every slot up to GAME_10, and not by a run that only prints the usage
 // or the version: those change nothing on disk.
@@ -188,6 +186,8 @@ TEST_F(Restore, TheNextStartCompletesAPairCutShort) {
         const std::string dir_name = game + "\\";
         bool cut = false;
         for (int n = 1; n < 200 && !cut; n++) {
+            // Afresh: what a kill before left (its journal too) is no part of this run.
+            fs::remove_all(dir / game);
             write_files(dir / game, present);
             fflush(nullptr);
             pid_t child = fork();

@@ -87,8 +87,8 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
                                 "rename GAME_1/SOLDIER.$$$ GAME_1/SOLDIER.DAT\n"
                                 "dirsync GAME_1\n");
 
-    // The pair: both temporaries synced, then the journal and its
-    // directory, and only then the renames, each followed by the
+    // The pair: both temporaries synced, then the journal put in place
+    // through its own temporary and its directory synced, and only then the renames, each followed by the
     // directory's sync; the journal goes last.
     ASSERT_EQ(load_crafts(game), 0);
     ASSERT_EQ(load_bases(game), 0);
@@ -98,7 +98,8 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
     ASSERT_EQ(save_bases_and_crafts(game), SAVE_OK);
     EXPECT_EQ(joined(events()), "sync GAME_1/BASE.$$$\n"
                                 "sync GAME_1/CRAFT.$$$\n"
-                                "sync GAME_1/KORVADEN.JNL\n"
+                                "sync GAME_1/KORVADEN.$JN\n"
+                                "rename GAME_1/KORVADEN.$JN GAME_1/KORVADEN.JNL\n"
                                 "dirsync GAME_1\n"
                                 "rename GAME_1/BASE.$$$ GAME_1/BASE.DAT\n"
                                 "dirsync GAME_1\n"
@@ -113,7 +114,8 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
     soldier_buffer[20] ^= 1;
     dos_clear_events();
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
-    EXPECT_EQ(joined(events()), "sync GAME_1/KORVADEN.JNL\n"
+    EXPECT_EQ(joined(events()), "sync GAME_1/KORVADEN.$JN\n"
+                                "rename GAME_1/KORVADEN.$JN GAME_1/KORVADEN.JNL\n"
                                 "dirsync GAME_1\n"
                                 "sync GAME_1/SOLDIER.DAT\n"
                                 "dirsync GAME_1\n");

@@ -428,14 +428,15 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
     };
     // A restore: the backup's five files read, then the backup of the
     // present state (five creates and renames and those of its BACKUP.SEQ,
-    // a folder rename), then five temporary files created, the journal, and
-    // the five renamed into place.
+    // a folder rename), then five temporary files created, the journal
+    // (created and renamed into place), and the five renamed into place.
     const Fault faults[] = {
         {"backup unreadable", DOS_FAIL_OPEN_READ, 1, RESTORE_UNREADABLE},
         {"present state not backed up", DOS_FAIL_RENAME_DIR, 1, RESTORE_NO_BACKUP},
         {"a temporary file not created", DOS_FAIL_CREATE, 9, RESTORE_NOT_WRITTEN},
-        {"first file not put in place", DOS_FAIL_RENAME, 7, RESTORE_NOT_WRITTEN},
-        {"third file not put in place", DOS_FAIL_RENAME, 9, RESTORE_NOT_WRITTEN},
+        {"the journal not put in place", DOS_FAIL_RENAME, 7, RESTORE_NOT_WRITTEN},
+        {"first file not put in place", DOS_FAIL_RENAME, 8, RESTORE_NOT_WRITTEN},
+        {"third file not put in place", DOS_FAIL_RENAME, 10, RESTORE_NOT_WRITTEN},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -453,7 +454,7 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
     }
 
     // When even the way back fails, the restore says where the state before is.
-    dos_inject_failure(DOS_FAIL_RENAME, 9);
+    dos_inject_failure(DOS_FAIL_RENAME, 10);
     dos_inject_failure(DOS_FAIL_CREATE, 13);
     char where[BACKUP_PATH_SIZE];
     EXPECT_EQ(restore_backup("GAME_3\\", now.c_str(), where), RESTORE_HALF_DONE);
@@ -541,6 +542,9 @@ TEST_F(Backups, EveryStepOfARestoreAmongTwentyLeavesOnlyWholeBackups) {
             std::string name = "19970102-0000" + std::to_string(10 + i);
             for (const auto& [file, bytes] : i == 0 ? chosen_files : original) write_file(slot_backups / name / file, bytes);
         }
+        // Afresh: a journal whose removal failed in the step before stays
+        // for the next start, and would hold this restore back.
+        fs::remove_all(game);
         for (const auto& [file, bytes] : original) write_file(game / file, bytes);
         const std::vector<std::string> before = backups_in(slot_backups);
         const int steps[] = {step};

@@ -188,7 +188,8 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         {"cannot open for writing", {{DOS_FAIL_OPEN_UPDATE, 1}}, 2000, 2000, SAVE_NOT_CREATED},
         {"old bytes cannot be read", {{DOS_FAIL_OPEN_READ, 1}}, 2000, 2000, SAVE_NOT_READ},
         {"disk full", {{DOS_FAIL_WRITE, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
-        {"short write", {{DOS_FAIL_SHORT_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        // The first short write would be the journal's own.
+        {"short write", {{DOS_FAIL_SHORT_WRITE, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"cut to length", {{DOS_FAIL_TRUNCATE, 1}}, 2000, 900, SAVE_NOT_REWRITTEN},
         {"sync", {{DOS_FAIL_SYNC, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"read back", {{DOS_FAIL_READ_BACK, 1}}, 900, 2000, SAVE_NOT_REWRITTEN},
@@ -218,7 +219,10 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         if (c.result == SAVE_DAMAGED) {
             // The journal stays with the old bytes: the next start puts them back.
             EXPECT_EQ(names_in(dir / "GAME_1"), (std::set<std::string>{"KORVADEN.JNL", "SOLDIER.DAT"}));
-            EXPECT_EQ(recover_game_dir("GAME_1\\"), RECOVERED_UNDONE);
+            // (The failures told may have left the old bytes written after
+            // all: then there is nothing to put back.)
+            const int16_t recovered = recover_game_dir("GAME_1\\");
+            EXPECT_TRUE(recovered == RECOVERED_UNDONE || recovered == RECOVERED_UNCHANGED) << recovered;
             EXPECT_EQ(read_file(file), original);
         }
         EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
@@ -254,18 +258,19 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
         int16_t base_state;
         bool kept_beside;  // the new CRAFT.DAT is kept in the game directory
     };
+    // The first rename puts the journal in place.
     const Case cases[] = {
-        {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 2}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
-        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}},
+        {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 3}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
+        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_CREATE, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
-        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_SYNC, 4}},
+        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_SYNC, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
         // BASE.DAT in place (its owner cannot be given), CRAFT.DAT by rename.
         {"base in place, craft rename fails, base cannot be opened again",
-         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 2}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
          true},
         {"base in place, craft rename fails, base's put back damaged",
-         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 4},
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 2}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 4},
           {DOS_FAIL_SYNC, 5}, {DOS_FAIL_SHORT_WRITE, 5}},
          SAVE_PAIR_SPLIT, SAVED_FILE_DAMAGED, true},
     };
@@ -315,7 +320,7 @@ TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) 
     ASSERT_TRUE(make_game(dir / "GAME_2", 22));
     ASSERT_EQ(load_crafts("GAME_2\\"), 0);
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
-    dos_inject_failure(DOS_FAIL_RENAME, 2);
+    dos_inject_failure(DOS_FAIL_RENAME, 3);  // the journal's, BASE.DAT's, then CRAFT.DAT's
     dos_inject_failure(DOS_FAIL_CREATE, 4);
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);

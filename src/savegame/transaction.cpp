@@ -26,20 +26,6 @@ bool replaced(int result) {
     return result == DOS_REPLACE_OK || result == DOS_REPLACE_UNCONFIRMED;
 }
 
-// A journal of dir still there, beside its files or in the own place.
-bool journal_there(const char* dir) {
-    char path[BACKUP_PATH_SIZE];
-    for (int beside = 1; beside >= 0; beside--) {
-        if (!form_journal_path(dir, path, sizeof path, beside == 1)) continue;
-        uint8_t* bytes = nullptr;
-        size_t length = 0;
-        int state = dos_peek_file(path, 0, &bytes, &length);
-        free(bytes);
-        if (state != 1) return true;
-    }
-    return false;
-}
-
 const char* checked_name(const SaveRequest& q, int i) {
     return q.checked ? q.checked[i] : q.files[i].name;
 }
@@ -229,9 +215,9 @@ int16_t run_save_transaction(const SaveRequest& q, SaveReport* r) {
         return r->result;
     }
     // A save cut short earlier is put right first, or nothing is done.
-    if (journal_there(q.dir)) {
+    if (journal_pending(q.dir)) {
         recover_game_dir(q.dir);
-        if (journal_there(q.dir)) {
+        if (journal_pending(q.dir)) {
             r->result = SAVE_PENDING;
             last_save_cause = DOS_CAUSE_NONE;
             return r->result;
