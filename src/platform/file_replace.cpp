@@ -182,7 +182,8 @@ int put_temp_over_target(DosReplacement* r) {
     bool looked = false;
     if (dos_can_exchange(r)) {
         if (should_fail(DOS_FAIL_RENAME)) return failing(DOS_REPLACE_NOT_REPLACED);
-        if (should_fail(DOS_FAIL_NO_EXCHANGE)) errno = EINVAL;
+        bool told = should_fail(DOS_FAIL_NO_EXCHANGE);
+        if (told) errno = EINVAL;
         else if (host_exchange_at(r->place, r->temp_name, r->name) == 0) {
             r->exchanged = 1;
             take_displaced(r, r->temp_name);
@@ -192,7 +193,7 @@ int put_temp_over_target(DosReplacement* r) {
         // The file system has no exchange: from now on the caller looks
         // before the finish. This once the look is made here, just before
         // the rename: a file no longer as it was read stays.
-        note_refusal(r->device);
+        if (!told) note_refusal(r->device);
         take_displaced(r, r->name);
         if (r->displaced_state != 0 ||
             !same_bytes(r->displaced_bytes, r->displaced_length, r->old_bytes, r->old_length))
