@@ -63,8 +63,9 @@ int checked_index(const SaveRequest& q, int i) {
     return -1;
 }
 
-// Puts file i back as it was after its finish: swapped back where it was
-// exchanged, otherwise its old bytes written again. What it holds then
+// Puts file i back as it was after its finish (dos_undo_replace: the file
+// swapped out exchanged back where it was exchanged, otherwise its old bytes
+// written again). What it holds then
 // (SAVED_FILE_OLD, or _NEW or _DAMAGED when that failed). A file that no
 // longer holds our new bytes was written by someone else since: it stays.
 int16_t put_back(int i) {
@@ -75,7 +76,6 @@ int16_t put_back(int i) {
     bool ours = state == 0 && length == p.new_length && (length == 0 || memcmp(bytes, p.new_bytes, length) == 0);
     free(bytes);
     if (!ours) return SAVED_FILE_OLD;
-    if (p.exchanged && dos_swap_back(&p) == 0) return SAVED_FILE_OLD;
     int undone = dos_undo_replace(&p);
     if (replaced(undone)) return SAVED_FILE_OLD;
     return undone == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_NEW;
