@@ -14,6 +14,7 @@
 #endif
 
 #include <atomic>
+#include <map>
 #include <functional>
 #include <thread>
 
@@ -39,6 +40,7 @@
 namespace {
 
 using namespace savegame_test;
+using Files = std::map<std::string, Bytes>;
 
 struct stat stat_of(const fs::path& path) {
     struct stat st {};
@@ -144,6 +146,102 @@ TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
     close(watch);
     for (unsigned mode : modes) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
     EXPECT_EQ(stat_of(game / "SOLDIER.DAT").st_mode & 0777, 0600u);
+}
+
+// The game saves one of the files in the moment the save writes a new file:
+// after the save's first check, before any file takes its old one's place.
+// Whenever that lands, the game's version is never lost: it stays in place
+// (the save swaps it back, or checks just before its rename, puts back what
+// it had put in place, and writes nothing), or it came after the save and
+// is the file's contents.
+TEST_F(SaveDir, TheGameSavingWhileANewFileIsWrittenKeepsItsVersion) {
+    struct Case {
+        const char* what;
+        const char* temp;     // when this temporary file of the save appears ...
+        const char* written;  // ... the game writes this file
+        std::function<int16_t()> save;
+    };
+    auto pair = [] {
+        if (load_crafts("GAME_1\\") != 0 || load_bases("GAME_1\\") != 0) return (int16_t)100;
+        base_buffer[95] ^= 1;
+        craft_buffer[10] ^= 1;
+        return save_bases_and_crafts("GAME_1\\");
+    };
+    const Case cases[] = {
+        {"soldiers", "SOLDIER.$$$", "SOLDIER.DAT", change_soldiers},
+        {"the pair, BASE.DAT", "BASE.$$$", "BASE.DAT", pair},
+        {"the pair, CRAFT.DAT", "CRAFT.$$$", "CRAFT.DAT", pair},
+        {"funds", "TEMP01.DAT", "LIGLOB.DAT",
+         [] {
+             if (load_funds("GAME_1\\") != 0) return (int16_t)100;
+             set_funds(-3);
+             return save_funds("GAME_1\\");
+         }},
+    };
+    const fs::path game = dir / "GAME_1";
+    // With an exchange, and on a file system that has none (a plain rename).
+    for (bool exchange : {true, false}) {
+    for (const Case& c : cases) {
+        int in_window = 0;
+        for (int round = 0; round < 10; round++) {
+            SCOPED_TRACE(std::string(c.what) + (exchange ? "" : ", no exchange") + ", round " + std::to_string(round));
+            fs::remove_all(game);
+            ASSERT_TRUE(make_game(game, 50 + (unsigned)round));
+            const std::set<std::string> names = names_in(game);
+            const Files before_save = [&] {
+                Files f;
+                for (const std::string& n : names) f[n] = read_file(game / n);
+                return f;
+            }();
+            Bytes game_version = before_save.at(c.written);
+            for (size_t i = 0; i < game_version.size(); i += 7) game_version[i] ^= 0x5A;
+            int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, game.c_str(), IN_CREATE), 0);
+            std::atomic<bool> saved_by_game{false};
+            std::thread the_game([&] {
+                alignas(struct inotify_event) char events[4096];
+                while (!saved_by_game) {
+                    ssize_t n = read(watch, events, sizeof events);
+                    if (n <= 0) break;
+                    for (char* p = events; p < events + n;) {
+                        auto* e = (struct inotify_event*)p;
+                        if (e->len && std::string(e->name) == c.temp && !saved_by_game) {
+                            write_file(game / c.written, game_version);
+                            saved_by_game = true;
+                        }
+                        p += sizeof(struct inotify_event) + e->len;
+                    }
+                }
+            });
+            if (!exchange) {
+                dos_inject_failure(DOS_FAIL_NO_EXCHANGE, 1);
+                dos_inject_another_failure(DOS_FAIL_NO_EXCHANGE, 2);
+            }
+            int16_t result = c.save();
+            dos_clear_failures();
+            if (!saved_by_game) write_file(game / "wake", {});
+            the_game.join();
+            close(watch);
+            fs::remove(game / "wake");
+            ASSERT_TRUE(saved_by_game);
+            EXPECT_EQ(read_file(game / c.written), game_version) << "the game's version is in place";
+            if (result == SAVE_DECLINED) {
+                in_window++;
+                for (const std::string& n : names) {
+                    if (n != c.written) {
+                        EXPECT_EQ(read_file(game / n), before_save.at(n)) << n << " as it was";
+                    }
+                }
+            } else {
+                EXPECT_EQ(result, SAVE_OK);
+            }
+            EXPECT_EQ(names_in(game), names) << "no file of ours stays";
+        }
+        printf("%s%s: the game saved within the save's window in %d of 10 rounds\n", c.what,
+               exchange ? "" : " (no exchange)", in_window);
+    }
+    }
 }
 #else
 TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
