@@ -124,7 +124,7 @@ const char* op_name(DosFailOp op) {
                                         "rename", "remove", "short write", "chown", "open to update",
                                         "truncate", "read back", "directory sync", "make a directory",
                                         "remove a directory", "rename a directory", "list a directory",
-                                        "rename without replacing", "lock"};
+                                        "rename without replacing", "lock", "exchange"};
     static_assert(sizeof names / sizeof names[0] == DOS_FAIL_COUNT, "a name for every kind of step");
     return op < DOS_FAIL_COUNT ? names[op] : "?";
 }

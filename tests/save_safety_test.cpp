@@ -7,6 +7,7 @@
 // cause of a failure is kept.
 #include "platform/testing.h"
 #include "savegame_test_util.h"
+#include "sync_counter.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,18 +43,35 @@ Files game_state(const fs::path& folder) {
 }
 
 // The log of the syncs and renames, as "sync F", "dirsync D", "rename A B".
+// The syncs are the ones the system saw (where it is seen), in their place
+// among the renames and directories the file layer logged.
 std::vector<std::string> events(void) {
     std::vector<std::string> out;
+    const std::vector<SeenSync> syncs = seen_syncs();
+    const bool seen = syncs_are_seen();
+    size_t next = 0;
+    auto syncs_before = [&](int index) {
+        for (; next < syncs.size() && syncs[next].events_before <= index; next++)
+            out.push_back(std::string(syncs[next].directory ? "dirsync " : "sync ") + syncs[next].path);
+    };
     for (int i = 0; i < dos_event_count(); i++) {
         const DosEvent* e = dos_event(i);
+        syncs_before(i);
         switch (e->kind) {
-            case DOS_EVENT_FILE_SYNC: out.push_back(std::string("sync ") + e->path); break;
-            case DOS_EVENT_DIR_SYNC: out.push_back(std::string("dirsync ") + e->path); break;
+            case DOS_EVENT_FILE_SYNC: if (!seen) out.push_back(std::string("sync ") + e->path); break;
+            case DOS_EVENT_DIR_SYNC: if (!seen) out.push_back(std::string("dirsync ") + e->path); break;
             case DOS_EVENT_RENAME: out.push_back(std::string("rename ") + e->path + " " + e->to); break;
             case DOS_EVENT_MAKE_DIR: out.push_back(std::string("mkdir ") + e->path); break;
         }
     }
+    syncs_before(dos_event_count());
     return out;
+}
+
+// Forgets both logs.
+void clear_events(void) {
+    dos_clear_events();
+    clear_seen_syncs();
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -69,7 +87,7 @@ protected:
         ASSERT_TRUE(make_game(dir / "GAME_1", 1998));
         set_backups_made(0);
         forget_backups();
-        dos_clear_events();
+        clear_events();
     }
 };
 
@@ -81,7 +99,7 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
     set_backups_made(1);
     ASSERT_EQ(load_soldiers(game), 0);
     soldier_buffer[20] ^= 1;
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
     EXPECT_EQ(joined(events()), "sync GAME_1/SOLDIER.$$$\n"
                                 "rename GAME_1/SOLDIER.$$$ GAME_1/SOLDIER.DAT\n"
@@ -94,7 +112,7 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
     ASSERT_EQ(load_bases(game), 0);
     base_buffer[95] ^= 1;
     craft_buffer[10] ^= 1;
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_bases_and_crafts(game), SAVE_OK);
     EXPECT_EQ(joined(events()), "sync GAME_1/BASE.$$$\n"
                                 "sync GAME_1/CRAFT.$$$\n"
@@ -112,7 +130,7 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
     // is touched, and the file is synced.
     fs::create_hard_link(dir / "GAME_1" / "SOLDIER.DAT", dir / "soldiers.link");
     soldier_buffer[20] ^= 1;
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
     EXPECT_EQ(joined(events()), "sync GAME_1/KORVADEN.$JN\n"
                                 "rename GAME_1/KORVADEN.$JN GAME_1/KORVADEN.JNL\n"
@@ -123,7 +141,7 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
 
 TEST_F(Safety, EachFileOfABackupIsSyncedAndRenamedBeforeTheFolderTakesItsName) {
     ASSERT_EQ(load_soldiers(game), 0);
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
     std::vector<std::string> log = events();
     // The folder being built, then per file: synced, renamed, its folder synced.

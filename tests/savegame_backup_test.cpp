@@ -453,8 +453,10 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
         }
     }
 
-    // When even the way back fails, the restore says where the state before is.
+    // When even the way back fails (the file swapped out does not go back,
+    // nor do its bytes), the restore says where the state before is.
     dos_inject_failure(DOS_FAIL_RENAME, 10);
+    dos_inject_another_failure(DOS_FAIL_RENAME, 11);
     dos_inject_failure(DOS_FAIL_CREATE, 13);
     char where[BACKUP_PATH_SIZE];
     EXPECT_EQ(restore_backup("GAME_3\\", now.c_str(), where), RESTORE_HALF_DONE);

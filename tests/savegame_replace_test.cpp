@@ -260,9 +260,9 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
     // The first rename puts the journal in place.
     const Case cases[] = {
         {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 3}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
-        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_CREATE, 4}},
+        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_RENAME, 4}, {DOS_FAIL_CREATE, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
-        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_SYNC, 4}},
+        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_RENAME, 4}, {DOS_FAIL_SYNC, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
         // BASE.DAT in place (its owner cannot be given), CRAFT.DAT by rename.
         {"base in place, craft rename fails, base cannot be opened again",
@@ -287,7 +287,7 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
         new_bases[BASE_ENGINEERS]++;
         new_crafts[CRAFT_KIND]++;
 
-        for (const auto& [op, n] : c.failing) dos_inject_failure(op, n);
+        inject_failures(c.failing);
         PairSave report;
         EXPECT_EQ(save_bases_and_crafts("GAME_2\\", &report), c.result);
         dos_clear_failures();
@@ -319,8 +319,10 @@ TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) 
     ASSERT_TRUE(make_game(dir / "GAME_2", 22));
     ASSERT_EQ(load_crafts("GAME_2\\"), 0);
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
-    dos_inject_failure(DOS_FAIL_RENAME, 3);  // the journal's, BASE.DAT's, then CRAFT.DAT's
-    dos_inject_failure(DOS_FAIL_CREATE, 4);
+    // The journal, BASE.DAT, then CRAFT.DAT are renamed. CRAFT.DAT does not
+    // take its place; BASE.DAT's old file does not go back, nor do its old
+    // bytes.
+    inject_failures({{DOS_FAIL_RENAME, 3}, {DOS_FAIL_RENAME, 4}, {DOS_FAIL_CREATE, 4}});
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
     dos_clear_failures();
@@ -528,10 +530,12 @@ TEST_F(AsNobody, SplitPairSavedAsRootKeepsTheNewContentsForTheOwner) {
     ASSERT_EQ(load_crafts("GAME_2\\"), 0);
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
     set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
-    // CRAFT.DAT's rewrite fails (and goes back), and BASE.DAT's old bytes
-    // cannot be put back: their temporary file cannot be made. (The second
-    // create and write are the journal's.)
+    // CRAFT.DAT's rewrite fails (and goes back), and BASE.DAT's old file
+    // does not go back, nor do its old bytes: their temporary file cannot be
+    // made. (The second create and write, and the first rename, are the
+    // journal's.)
     dos_inject_failure(DOS_FAIL_WRITE, 3);
+    dos_inject_failure(DOS_FAIL_RENAME, 3);
     dos_inject_failure(DOS_FAIL_CREATE, 3);
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);

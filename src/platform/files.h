@@ -182,6 +182,7 @@ struct DosReplacement {
     char path[4096];            // the path as given (code page 437)
     unsigned mode;              // permission bits of the old file
     unsigned uid, gid;          // its owner and group
+    uint64_t device;            // the file system it is on
     uint8_t* old_bytes;         // the old contents (malloc'd), old_length bytes
     size_t old_length;
     const uint8_t* new_bytes;   // the caller's new contents, new_length bytes

@@ -75,7 +75,7 @@ int16_t put_back(int i) {
     bool ours = state == 0 && length == p.new_length && (length == 0 || memcmp(bytes, p.new_bytes, length) == 0);
     free(bytes);
     if (!ours) return SAVED_FILE_OLD;
-    if (p.exchanged && dos_swap_back(&p) == 0) return SAVED_FILE_OLD;
+    // The undoing swaps the old file back first where it was exchanged.
     int undone = dos_undo_replace(&p);
     if (replaced(undone)) return SAVED_FILE_OLD;
     return undone == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_NEW;
