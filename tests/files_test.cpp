@@ -56,8 +56,9 @@ protected:
     fs::path old_cwd;
     void SetUp() override {
         old_cwd = fs::current_path();
-        dir = fs::path(KOR_BUILD_DIR) / ("files-test-" + std::to_string(rand()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One folder a test (the runs of ctest -j go side by side).
+        dir = fs::path(KOR_BUILD_DIR) /
+              (std::string("files-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "GAME_1");
         fs::current_path(dir);

@@ -468,9 +468,15 @@ TEST_F(Safety, ASecondCopyWaitsThenSaysAnotherCopyIsSaving) {
     ASSERT_EQ(load_soldiers(game), 0);
     soldier_buffer[20] ^= 1;
     const Bytes old = read_file(dir / "GAME_1" / "SOLDIER.DAT");
+    // A failure's cause first: the locked save after it shows none.
+    dos_inject_failure_errno(DOS_FAIL_WRITE, 1, ENOSPC);
+    ASSERT_EQ(save_soldiers(game), SAVE_NOT_WRITTEN);
+    dos_clear_failures();
+    ASSERT_EQ(last_save_cause, DOS_CAUSE_DISK_FULL);
     DosLock* other = nullptr;
     ASSERT_EQ(dos_lock(".", 0, &other), 0);  // another copy, saving
     EXPECT_EQ(save_soldiers(game), SAVE_LOCKED);
+    EXPECT_EQ(last_save_cause, DOS_CAUSE_NONE);
     EXPECT_EQ(read_file(dir / "GAME_1" / "SOLDIER.DAT"), old);
     char text[256];
     format_save_failure(text, sizeof text, "GAME_1\\SOLDIER.DAT", SAVE_LOCKED, nullptr);
@@ -605,19 +611,197 @@ TEST_F(Safety, TheCauseOfAFailedSaveIsKeptAndShown) {
         {ENOSPC, DOS_CAUSE_DISK_FULL, 484}, {EDQUOT, DOS_CAUSE_DISK_FULL, 484}, {EACCES, DOS_CAUSE_NO_PERMISSION, 485},
         {EROFS, DOS_CAUSE_READ_ONLY_FS, 486}, {EIO, DOS_CAUSE_IO, 487},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
-        ASSERT_EQ(load_soldiers(game), 0);
-        soldier_buffer[20] ^= 1;
-        dos_inject_failure_errno(DOS_FAIL_WRITE, 1, c.error);
-        EXPECT_EQ(save_soldiers(game), SAVE_NOT_WRITTEN);
-        dos_clear_failures();
-        EXPECT_EQ(last_save_cause, c.cause);
-        EXPECT_STREQ(cause_text(last_save_cause), message_text((int16_t)c.message));
+    struct Save {
+        const char* what;
+        std::function<int16_t()> save;
+    };
+    const Save saves[] = {
+        {"soldiers",
+         [] {
+             load_soldiers(game);
+             soldier_buffer[20] ^= 1;
+             return save_soldiers(game);
+         }},
+        {"funds",
+         [] {
+             load_funds(game);
+             set_funds(12345);
+             return save_funds(game);
+         }},
+        {"bases and crafts",
+         [] {
+             load_crafts(game);
+             load_bases(game);
+             base_buffer[95] ^= 1;
+             return save_bases_and_crafts(game);
+         }},
+    };
+    for (const Save& save : saves) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(save.what) + ", " + std::to_string(c.error));
+            dos_inject_failure_errno(DOS_FAIL_WRITE, 1, c.error);
+            EXPECT_EQ(save.save(), SAVE_NOT_WRITTEN);
+            dos_clear_failures();
+            EXPECT_EQ(last_save_cause, c.cause);
+            EXPECT_STREQ(cause_text(last_save_cause), message_text((int16_t)c.message));
+        }
     }
     EXPECT_STREQ(message_text(484), "Error: the disk is full");
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
     EXPECT_EQ(last_save_cause, DOS_CAUSE_NONE);
+}
+
+// ---------------------------------------------------------------------------
+// The lock
+// ---------------------------------------------------------------------------
+
+class Lock : public Safety {};
+
+// True when another process can take the game directory's lock at once.
+bool lock_is_free(void) {
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        DosLock* lock = nullptr;
+        _exit(dos_lock(".", 0, &lock) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Lock, IsFreeAfterEveryPathThatSavesNothing) {
+    struct Case {
+        const char* what;
+        std::function<int16_t()> run;
+        int16_t result;
+    };
+    auto changed_soldiers = [] {
+        load_soldiers(game);
+        soldier_buffer[20] ^= 1;
+    };
+    const Case cases[] = {
+        {"another program changed the file",
+         [&] {
+             changed_soldiers();
+             Bytes b = read_file("GAME_1/SOLDIER.DAT");
+             b[3] ^= 1;
+             write_file("GAME_1/SOLDIER.DAT", b);
+             return save_soldiers(game);
+         },
+         SAVE_DECLINED},
+        {"no backup, and its box",
+         [&] {
+             changed_soldiers();
+             write_file("KORBAK", Bytes{1});
+             write_file(state, Bytes{1});
+             int16_t result = save_soldiers(game);
+             show_backup_failure(game);
+             fs::remove("KORBAK");
+             fs::remove(state);
+             return result;
+         },
+         SAVE_NO_BACKUP},
+        {"the file cannot be read",
+         [&] {
+             changed_soldiers();
+             fs::remove("GAME_1/SOLDIER.DAT");
+             fs::create_directory("GAME_1/SOLDIER.DAT");
+             int16_t result = save_soldiers(game);
+             fs::remove("GAME_1/SOLDIER.DAT");
+             return result;
+         },
+         SAVE_UNREADABLE},
+        {"the new file cannot be made",
+         [&] {
+             changed_soldiers();
+             dos_inject_failure(DOS_FAIL_CREATE, 7);
+             return save_soldiers(game);
+         },
+         SAVE_NOT_CREATED},
+        {"the pair's second file cannot take its place",
+         [&] {
+             load_crafts(game);
+             load_bases(game);
+             base_buffer[95] ^= 1;
+             dos_inject_failure(DOS_FAIL_RENAME, 8);
+             return save_bases_and_crafts(game);
+         },
+         SAVE_NOT_REPLACED},
+        {"the funds cannot be read",
+         [&] {
+             load_funds(game);
+             dos_inject_failure(DOS_FAIL_OPEN_READ, 1);
+             return save_funds(game);
+         },
+         SAVE_NOT_READ},
+        {"a save cut short that cannot be put right",
+         [&] {
+             changed_soldiers();
+             fs::create_directory("GAME_1/KORVADEN.JNL");
+             int16_t result = save_soldiers(game);
+             fs::remove("GAME_1/KORVADEN.JNL");
+             return result;
+         },
+         SAVE_PENDING},
+        {"a restore while the player is asked whether to put it back over a change",
+         [&] {
+             char made[BACKUP_PATH_SIZE], where[BACKUP_PATH_SIZE];
+             back_up_game(game, made);
+             remember_game_files(game);
+             Bytes b = read_file("GAME_1/BASE.DAT");
+             b[3] ^= 1;
+             write_file("GAME_1/BASE.DAT", b);
+             return restore_backup_checked(game, made, where, 0);
+         },
+         RESTORE_CHANGED},
+        {"a restore whose backup of the present state fails",
+         [&] {
+             char made[BACKUP_PATH_SIZE], where[BACKUP_PATH_SIZE];
+             back_up_game(game, made);
+             dos_inject_failure(DOS_FAIL_RENAME_DIR, 1);
+             return restore_backup(game, made, where);
+         },
+         RESTORE_NO_BACKUP},
+    };
+    const Files laid_out = game_state(dir / "GAME_1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("GAME_1");
+        for (const auto& [f, bytes] : laid_out) write_file(dir / "GAME_1" / f, bytes);
+        fs::remove_all("KORBAK");
+        forget_backups();
+        EXPECT_EQ(c.run(), c.result);
+        dos_clear_failures();
+        EXPECT_FALSE(game_lock_held());
+        EXPECT_TRUE(lock_is_free());
+    }
+}
+
+// Another copy that lets go of the lock within the wait is waited for.
+TEST_F(Lock, AHolderThatLetsGoWithinTheWaitIsWaitedFor) {
+    set_backups_made(1);
+    ASSERT_EQ(load_soldiers(game), 0);
+    soldier_buffer[20] ^= 1;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        DosLock* lock = nullptr;
+        if (dos_lock(".", 0, &lock) != 0) _exit(1);
+        if (write(ready[1], "x", 1) != 1) _exit(2);
+        usleep(1500 * 1000);  // half the wait
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(save_soldiers(game), SAVE_OK);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 }  // namespace

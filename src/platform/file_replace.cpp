@@ -329,10 +329,8 @@ int dos_undo_replace(DosReplacement* r) {
         // The old file swapped out is still at the temporary name: it goes
         // back as it is.
         if (r->exchanged && r->temp_left) {
-            if (exchange_again(r) == 0)
-                return sync_place(r->place) == 0 ? DOS_REPLACE_OK : DOS_REPLACE_UNCONFIRMED;
-            // Else the old bytes kept in memory go back by a new temporary
-            // file, in place of the one swapped out.
+            if (exchange_again(r) != 0) return DOS_REPLACE_NOT_REPLACED;
+            return sync_place(r->place) == 0 ? DOS_REPLACE_OK : DOS_REPLACE_UNCONFIRMED;
         }
         int made = write_temp(r, r->old_bytes, r->old_length);
         if (made != TEMP_MADE) return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;

@@ -63,8 +63,9 @@ int checked_index(const SaveRequest& q, int i) {
     return -1;
 }
 
-// Puts file i back as it was after its finish: swapped back where it was
-// exchanged, otherwise its old bytes written again. What it holds then
+// Puts file i back as it was after its finish (dos_undo_replace: the file
+// swapped out exchanged back where it was exchanged, otherwise its old bytes
+// written again). What it holds then
 // (SAVED_FILE_OLD, or _NEW or _DAMAGED when that failed). A file that no
 // longer holds our new bytes was written by someone else since: it stays.
 int16_t put_back(int i) {
@@ -75,7 +76,6 @@ int16_t put_back(int i) {
     bool ours = state == 0 && length == p.new_length && (length == 0 || memcmp(bytes, p.new_bytes, length) == 0);
     free(bytes);
     if (!ours) return SAVED_FILE_OLD;
-    // The undoing swaps the old file back first where it was exchanged.
     int undone = dos_undo_replace(&p);
     if (replaced(undone)) return SAVED_FILE_OLD;
     return undone == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_NEW;
@@ -119,7 +119,9 @@ int16_t replace_files(const SaveRequest& q, SaveReport* r) {
         int k = checked_index(q, done);
         // Without an exchange the check runs now, just before the rename or
         // the first write.
+        bool looked = false;
         if (k >= 0 && !dos_can_exchange(&p)) {
+            looked = true;
             int16_t answer = check_read(paths[done], &r->seen[k]);
             if (answer != READ_SAME) {
                 r->changed[k] = 1;
@@ -130,6 +132,14 @@ int16_t replace_files(const SaveRequest& q, SaveReport* r) {
         }
         int finished = dos_finish_replace(&p);
         r->state[done] = state_after(finished);
+        if (r->state[done] == SAVED_FILE_OLD && k >= 0 && check_read(paths[done], &r->seen[k]) != READ_SAME) {
+            // The host layer looked just before its rename and found the
+            // file changed: the game saved meanwhile.
+            r->changed[k] = 1;
+            memcpy(r->changed_path, paths[done], strlen(paths[done]) + 1);
+            outcome = SAVE_CHANGED;
+            break;
+        }
         if (r->state[done] != SAVED_FILE_NEW) {
             outcome = (int16_t)finished;
             r->failed = (int16_t)done;
@@ -160,9 +170,22 @@ int16_t replace_files(const SaveRequest& q, SaveReport* r) {
                 outcome = answer == READ_UNREADABLE ? (int16_t)SAVE_UNREADABLE : (int16_t)SAVE_CHANGED;
                 break;
             }
+        } else if (k >= 0 && !looked) {
+            // An exchange was expected and the file system had none: the
+            // file replaced held the old bytes read by the prepare (the host
+            // layer looked just before its rename), which must be what was
+            // read, or they go back.
+            int16_t answer = check_read_bytes(paths[done], p.existed ? 0 : 1, p.old_bytes, p.old_length, &r->seen[k]);
+            if (answer != READ_SAME) {
+                r->changed[k] = 1;
+                memcpy(r->changed_path, paths[done], strlen(paths[done]) + 1);
+                outcome = SAVE_CHANGED;
+                done++;
+                break;
+            }
         }
     }
-    if (done < q.count && outcome != SAVE_PAIR_SPLIT) {
+    if (outcome != SAVE_OK && outcome != SAVE_UNCONFIRMED && outcome != SAVE_PAIR_SPLIT) {
         // The rest stays old: those put in place already get their old
         // contents back, so that the files stay together.
         if (outcome != SAVE_CHANGED && outcome != SAVE_UNREADABLE) r->failed = (int16_t)done;
