@@ -290,20 +290,22 @@ void format_recovery_note(char* out, size_t size, int slot, const RecoveryNote* 
 
 void recover_all_games(void) {
     // Another copy keeping the lock is waited for once; the slots after
-    // that are not waited for again.
+    // that are only tried, not waited for again.
     char skipped[SLOTS * 9 + 1] = "";
-    bool busy = false;
+    bool waited = false;
     for (int n = 1; n <= SLOTS; n++) {
         char dir[16];
         snprintf(dir, sizeof dir, "GAME_%d\\", n);
         if (!dos_dir_exists(dir)) continue;
-        int16_t outcome = busy ? (int16_t)RECOVERED_BUSY : recover_game_dir(dir);
-        if (outcome == RECOVERED_BUSY) {
-            busy = true;
+        GameLock lock(waited ? 0 : GAME_LOCK_WAIT_MS);
+        if (lock.state() == LOCK_BUSY) {
+            waited = true;
             size_t used = strlen(skipped);
             snprintf(skipped + used, sizeof skipped - used, "%sGAME_%d", used ? ", " : "", n);
             continue;
         }
+        if (!lock.held()) continue;
+        recover_game_dir(dir);
         int count = 0;
         const RecoveryNote* told = recovery_notes(&count);
         for (int i = 0; i < count; i++) {
@@ -312,7 +314,5 @@ void recover_all_games(void) {
             if (text[0]) console_printf("\n%s\n", text);
         }
     }
-    if (skipped[0]) {
-        console_printf("\n%s\n%s\n", message_text(MSG_BUSY), skipped);
-    }
+    if (skipped[0]) console_printf("\n%s\n%s\n", message_text(MSG_BUSY), skipped);
 }
