@@ -10,7 +10,9 @@
 
 #include "editors/base_editor.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/gamefile.h"
 #include "savegame/slots.h"
 
@@ -62,14 +64,15 @@ protected:
 TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved) {
     struct Case {
         const char* what;
-        std::vector<std::pair<DosFailOp, int>> failing;
+        std::vector<std::pair<DosFailOp, int>> failing;  // a kind twice: two failures of it
         bool closes;           // both files were saved: the window closes after the box
         bool bases_new;        // BASE.DAT holds the edit afterwards
         const char* told;      // the text of the game files' box, when one of theirs is shown
     };
     const Case cases[] = {
-        {"CRAFT.DAT cannot take its place: BASE.DAT goes back", {{DOS_FAIL_RENAME, 2}}, false, false, ""},
-        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}}, false, true,
+        // The first rename puts the journal in place, the second BASE.DAT.
+        {"CRAFT.DAT cannot take its place: BASE.DAT goes back", {{DOS_FAIL_RENAME, 3}}, false, false, ""},
+        {"and BASE.DAT cannot go back", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_RENAME, 4}, {DOS_FAIL_CREATE, 4}}, false, true,
          "GAME_1\\CRAFT.DAT: new contents in\rGAME_1" HOST_SEP "CRAFT.$$$"},
 #ifndef _WIN32  // Windows writes the rename through: no folder to sync afterwards
         {"both saved, the disk did not confirm the first", {{DOS_FAIL_DIR_SYNC, 2}}, true, true,
@@ -81,6 +84,7 @@ TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved)
         readers_test::write_file("GAME_1/BASE.DAT", bases);
         readers_test::write_file("GAME_1/CRAFT.DAT", crafts);
         fs::remove("GAME_1/CRAFT.$$$");
+        fs::remove("GAME_1/KORVADEN.JNL");  // the split case's, which the next save would put right first
         last_game_file_message[0] = 0;
         steps.clear();
         next_step = 0;
@@ -90,7 +94,12 @@ TEST_F(BaseEditorSave, WhatThePairHoldsIsToldAndTheEditsStayUnlessBothWereSaved)
         click(320, 270);  // the box's button
         size_t cancel = steps.size();
         click(500, 365);  // cancel, when still open
-        for (const auto& [op, n] : c.failing) dos_inject_failure(op, n);
+        std::vector<DosFailOp> seen;
+        for (const auto& [op, n] : c.failing) {
+            if (std::find(seen.begin(), seen.end(), op) == seen.end()) dos_inject_failure(op, n);
+            else dos_inject_another_failure(op, n);
+            seen.push_back(op);
+        }
         run_base_editor();
         dos_clear_failures();
         EXPECT_EQ(next_step > cancel, !c.closes) << "cancel was needed to leave";

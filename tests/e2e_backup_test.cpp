@@ -94,9 +94,8 @@ TEST_F(GameBackups, EditsThroughEveryEditorComeBackByteForByte) {
     expect_files();
 }
 
-TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
-    // Names in lower case, SOLDIER.DAT a link to a file kept elsewhere, no
-    // LIGLOB.DAT.
+TEST_F(GameBackups, AnOddGameComesBackUnderItsOwnNames) {
+    // Names in lower case, no LIGLOB.DAT.
     const fs::path game = dir / "GAME_1";
     fs::remove(game / "LIGLOB.DAT");
     for (const char* name : {"SAVEINFO.DAT", "BASE.DAT", "CRAFT.DAT"}) {
@@ -104,17 +103,7 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
         for (char& c : lower) c = (char)tolower((unsigned char)c);
         fs::rename(game / name, game / lower);
     }
-    // Windows gives symbolic links only to those with the rights for them
-    // (and Wine shows one as the file it names): there the file is a plain
-    // one in lower case.
-    const bool link = !testing_windows_program();
-    if (link) {
-        fs::create_directories(dir / "elsewhere");
-        fs::rename(game / "SOLDIER.DAT", dir / "elsewhere" / "SOLDIER.DAT");
-        fs::create_symlink("../elsewhere/SOLDIER.DAT", game / "soldier.dat");
-    } else {
-        fs::rename(game / "SOLDIER.DAT", game / "soldier.dat");
-    }
+    fs::rename(game / "SOLDIER.DAT", game / "soldier.dat");
     auto state = [&] {
         Files files;
         for (const auto& e : fs::directory_iterator(game)) files[e.path().filename().string()] = read_bytes(e.path());
@@ -133,12 +122,11 @@ TEST_F(GameBackups, AnOddGameComesBackThroughItsOwnNamesAndLinks) {
     EXPECT_EQ(files_in(backups() / backup_names()[0]).size(), 4u);
 
     // The older backup, then the newer one: each time the game as it was,
-    // under its own names, the link still a link.
+    // under its own names.
     for (const auto& [number, expected] : {std::pair{"2", &original}, std::pair{"2", &first_run}}) {
         RunResult r = run({"--restore", "1"}, "", std::string(number) + "\n");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_TRUE(state() == *expected);
-        EXPECT_EQ(fs::is_symlink(game / "soldier.dat"), link);
         EXPECT_FALSE(fs::exists(game / "LIGLOB.DAT"));
     }
 }
@@ -161,6 +149,42 @@ TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
         SCOPED_TRACE(editor);
         expect_message_box(shot(editor), text);
     }
+    expect_files();
+}
+
+// The player's own place that is a link is not used: the box says no backup
+// can be made, its title says why, and nothing goes through the link.
+TEST_F(GameBackups, AnOwnPlaceThatIsALinkIsNotUsedAndTheBoxSaysWhy) {
+    SKIP_FOR_WINDOWS("Wine sets LOCALAPPDATA itself: the player's own place cannot be laid out there");
+    write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
+    // The own place: the state place, then the game directory's path, its
+    // separators made dashes.
+    std::string id;
+    for (char c : dir.string().substr(1)) {
+        if (c == '/') id += '-';
+        else if (c == '-') id += "%2D";
+        else if (c == '%') id += "%25";
+        else id += c;
+    }
+    fs::create_directories(state / "korvaden");
+    fs::create_directories(dir.string() + "-elsewhere");
+    fs::create_directory_symlink(dir.string() + "-elsewhere", state / "korvaden" / id);
+    RunResult r = play(SOLDIERS + "move 5 440\nwait 2\nshot soldiers\nclick 320 270\nwait 3\nclick 500 365\nwait 3");
+    EXPECT_EQ(r.code, 1);
+    Shot s = shot("soldiers");
+    expect_message_box(s, formatted(EN, 455, "GAME_1"));
+    // The title bar carries why: "Own place: a link, not used".
+    int left = -1, right = -1;
+    for (int x = 205; x <= 434; x++) {
+        if (s.count(15, x, 194, x, 202) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    const int wanted = font_text_width(message(EN, 503));
+    EXPECT_NEAR(right - left + 1, wanted, 4) << "the title is the own place's problem";
+    EXPECT_TRUE(fs::is_empty(dir.string() + "-elsewhere")) << "nothing went through the link";
+    fs::remove_all(dir.string() + "-elsewhere");
     expect_files();
 }
 

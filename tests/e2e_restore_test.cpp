@@ -9,7 +9,9 @@
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/gamefile.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 
 namespace {
 
@@ -174,37 +176,51 @@ TEST_F(Restore, BringsBackADeletedSaveDirectoryFromEitherPlace) {
     EXPECT_EQ(read_files(dir / "GAME_3"), own);
 }
 
-// A save of BASE.DAT and CRAFT.DAT killed between its two renames: the next
-// start completes it before anything else, and says so.
+// A pair cut short between its two renames is completed by the next start,
+// in every slot up to GAME_10, and not by a run that only prints the usage
+// or the version: those change nothing on disk.
 TEST_F(Restore, TheNextStartCompletesAPairCutShort) {
-    bool cut = false;
-    for (int n = 1; n < 200 && !cut; n++) {
-        write_files(dir / "GAME_3", present);
-        fflush(nullptr);
-        pid_t child = fork();
-        if (child == 0) {
-            if (chdir(dir.c_str()) != 0 || alloc_game_buffers() != 0) _exit(3);
-            set_backups_made(1);
-            if (load_crafts("GAME_3\\") != 0 || load_bases("GAME_3\\") != 0) _exit(4);
-            base_buffer[95] ^= 1;
-            craft_buffer[10] ^= 1;
-            dos_kill_before_change(n);
-            save_bases_and_crafts("GAME_3\\");
-            _exit(0);
+    for (int slot : {3, 10}) {
+        SCOPED_TRACE(slot);
+        const std::string game = "GAME_" + std::to_string(slot);
+        const std::string dir_name = game + "\\";
+        bool cut = false;
+        for (int n = 1; n < 200 && !cut; n++) {
+            // Afresh: what a kill before left (its journal too) is no part of this run.
+            fs::remove_all(dir / game);
+            write_files(dir / game, present);
+            fflush(nullptr);
+            pid_t child = fork();
+            if (child == 0) {
+                if (chdir(dir.c_str()) != 0 || alloc_game_buffers() != 0) _exit(3);
+                set_backups_made(1);
+                if (load_crafts(dir_name.c_str()) != 0 || load_bases(dir_name.c_str()) != 0) _exit(4);
+                base_buffer[95] ^= 1;
+                craft_buffer[10] ^= 1;
+                dos_kill_before_change(n);
+                save_bases_and_crafts(dir_name.c_str());
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            cut = fs::exists(dir / game / "KORVADEN.JNL") && fs::exists(dir / game / "CRAFT.$$$") &&
+                  read_bytes(dir / game / "BASE.DAT") != present["BASE.DAT"];
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        cut = fs::exists(dir / "GAME_3" / "KORVADEN.JNL") && fs::exists(dir / "GAME_3" / "CRAFT.$$$") &&
-              read_bytes(dir / "GAME_3" / "BASE.DAT") != present["BASE.DAT"];
+        ASSERT_TRUE(cut) << "no kill point between the two renames";
+        const Files cut_short = read_files(dir / game);
+        for (const char* word : {"/HELP", "/h", "/?", "--help", "-h", "--version"}) {
+            RunResult r = run({word}, "");
+            EXPECT_EQ(read_files(dir / game), cut_short) << word << " changed nothing";
+            EXPECT_EQ(r.out.find(formatted(EN, 488, slot)), std::string::npos) << word << ": " << r.out;
+        }
+        RunResult r = run({"/LOAD", std::to_string(slot)}, "wait 5\nkey Esc\n");
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind("\n" + formatted(EN, 488, slot) + "\n", 0), 0u) << r.out;
+        Files now = read_files(dir / game);
+        EXPECT_NE(now["BASE.DAT"], present["BASE.DAT"]);
+        EXPECT_NE(now["CRAFT.DAT"], present["CRAFT.DAT"]);
+        EXPECT_EQ(now.size(), present.size()) << "no journal nor temporary file stays";
     }
-    ASSERT_TRUE(cut) << "no kill point between the two renames";
-    RunResult r = run({"/LOAD", "3"}, "wait 5\nkey Esc\n");
-    EXPECT_EQ(r.code, 1) << r.out << r.err;
-    EXPECT_EQ(r.out.rfind("\n" + formatted(EN, 488, 3) + "\n", 0), 0u) << r.out;
-    Files now = read_files(dir / "GAME_3");
-    EXPECT_NE(now["BASE.DAT"], present["BASE.DAT"]);
-    EXPECT_NE(now["CRAFT.DAT"], present["CRAFT.DAT"]);
-    EXPECT_EQ(now.size(), present.size()) << "no journal nor temporary file stays";
 }
 
 }  // namespace

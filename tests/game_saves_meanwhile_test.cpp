@@ -19,9 +19,13 @@
 #include "resources/base_table.h"
 #include "resources/items.h"
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/gamefile.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 #include "savegame/slots.h"
 
 namespace {
@@ -123,21 +127,22 @@ protected:
         };
     }
 
-    // The game's own save: every file it writes changes.
-    static void game_saves(void) {
-        for (const char* f : {"SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"}) {
-            Bytes b = readers_test::read_file(fs::path("GAME_1") / f);
-            for (size_t i = 0; i < b.size(); i += 97) b[i] ^= 0x21;
-            readers_test::write_file(fs::path("GAME_1") / f, b);
-        }
+    // The game's own save, of one file.
+    static void game_saves(const std::string& f) {
+        Bytes b = readers_test::read_file(fs::path("GAME_1") / f);
+        for (size_t i = 0; i < b.size(); i += 97) b[i] ^= 0x21;
+        readers_test::write_file(fs::path("GAME_1") / f, b);
     }
 };
 
 TEST_F(GameSavesMeanwhile, EscAndNoWriteNothingAndYesBacksUpTheGamesVersionFirst) {
     enum Answer { ESC, NO, YES };
+    // The game changes one file at a time, each file the editor writes.
     for (const Editor& e : editors()) {
+        for (const std::string& changed : e.written) {
         for (Answer answer : {ESC, NO, YES}) {
-            SCOPED_TRACE(std::string(e.name) + (answer == ESC ? ", Esc" : answer == NO ? ", No" : ", Yes"));
+            SCOPED_TRACE(std::string(e.name) + ", " + changed +
+                         (answer == ESC ? ", Esc" : answer == NO ? ", No" : ", Yes"));
             fs::remove_all("GAME_1");
             fs::remove_all("KORBAK");
             ASSERT_EQ(system(KOR_BUILD_DIR "/tools/mkgame GAME_1 7"), 0);
@@ -152,7 +157,7 @@ TEST_F(GameSavesMeanwhile, EscAndNoWriteNothingAndYesBacksUpTheGamesVersionFirst
             bool saved_meanwhile = false;
             observer = [&] {
                 if (!saved_meanwhile && host_frame >= 3) {
-                    game_saves();
+                    game_saves(changed);
                     game_version = game_state("GAME_1");
                     saved_meanwhile = true;
                 }
@@ -180,13 +185,13 @@ TEST_F(GameSavesMeanwhile, EscAndNoWriteNothingAndYesBacksUpTheGamesVersionFirst
                 EXPECT_GT(next_step, left) << "the window stayed open";
                 EXPECT_FALSE(fs::exists("KORBAK/GAME_1")) << "nothing written, no backup";
             } else {
-                for (const std::string& f : e.written)
-                    EXPECT_NE(now[f], game_version[f]) << f << " holds the editor's version";
+                EXPECT_NE(now[changed], game_version[changed]) << changed << " holds the editor's version";
                 char names[4][BACKUP_NAME_SIZE];
                 ASSERT_EQ(list_backups("GAME_1\\", names, 4), 2);
                 EXPECT_TRUE(game_state(fs::path("KORBAK/GAME_1") / names[0]) == game_version)
                     << "the game's version is in the backup";
             }
+        }
         }
     }
 }

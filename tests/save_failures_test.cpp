@@ -17,11 +17,15 @@
 
 #include "platform/testing.h"
 #include "runtime/config.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 #include "savegame/soldiers.h"
 #include "savegame_test_util.h"
 
@@ -120,7 +124,7 @@ const char* op_name(DosFailOp op) {
                                         "rename", "remove", "short write", "chown", "open to update",
                                         "truncate", "read back", "directory sync", "make a directory",
                                         "remove a directory", "rename a directory", "list a directory",
-                                        "rename without replacing", "lock"};
+                                        "rename without replacing", "lock", "exchange"};
     static_assert(sizeof names / sizeof names[0] == DOS_FAIL_COUNT, "a name for every kind of step");
     return op < DOS_FAIL_COUNT ? names[op] : "?";
 }

@@ -7,6 +7,7 @@
 // cause of a failure is kept.
 #include "platform/testing.h"
 #include "savegame_test_util.h"
+#include "sync_counter.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,11 +16,15 @@
 #include <functional>
 #include <map>
 
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 #include "savegame/soldiers.h"
 
 using namespace savegame_test;
@@ -38,18 +43,35 @@ Files game_state(const fs::path& folder) {
 }
 
 // The log of the syncs and renames, as "sync F", "dirsync D", "rename A B".
+// The syncs are the ones the system saw (where it is seen), in their place
+// among the renames and directories the file layer logged.
 std::vector<std::string> events(void) {
     std::vector<std::string> out;
+    const std::vector<SeenSync> syncs = seen_syncs();
+    const bool seen = syncs_are_seen();
+    size_t next = 0;
+    auto syncs_before = [&](int index) {
+        for (; next < syncs.size() && syncs[next].events_before <= index; next++)
+            out.push_back(std::string(syncs[next].directory ? "dirsync " : "sync ") + syncs[next].path);
+    };
     for (int i = 0; i < dos_event_count(); i++) {
         const DosEvent* e = dos_event(i);
+        syncs_before(i);
         switch (e->kind) {
-            case DOS_EVENT_FILE_SYNC: out.push_back(std::string("sync ") + e->path); break;
-            case DOS_EVENT_DIR_SYNC: out.push_back(std::string("dirsync ") + e->path); break;
+            case DOS_EVENT_FILE_SYNC: if (!seen) out.push_back(std::string("sync ") + e->path); break;
+            case DOS_EVENT_DIR_SYNC: if (!seen) out.push_back(std::string("dirsync ") + e->path); break;
             case DOS_EVENT_RENAME: out.push_back(std::string("rename ") + e->path + " " + e->to); break;
             case DOS_EVENT_MAKE_DIR: out.push_back(std::string("mkdir ") + e->path); break;
         }
     }
+    syncs_before(dos_event_count());
     return out;
+}
+
+// Forgets both logs.
+void clear_events(void) {
+    dos_clear_events();
+    clear_seen_syncs();
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -65,7 +87,7 @@ protected:
         ASSERT_TRUE(make_game(dir / "GAME_1", 1998));
         set_backups_made(0);
         forget_backups();
-        dos_clear_events();
+        clear_events();
     }
 };
 
@@ -77,24 +99,25 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
     set_backups_made(1);
     ASSERT_EQ(load_soldiers(game), 0);
     soldier_buffer[20] ^= 1;
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
     EXPECT_EQ(joined(events()), "sync GAME_1/SOLDIER.$$$\n"
                                 "rename GAME_1/SOLDIER.$$$ GAME_1/SOLDIER.DAT\n"
                                 "dirsync GAME_1\n");
 
-    // The pair: both temporaries synced, then the journal and its
-    // directory, and only then the renames, each followed by the
+    // The pair: both temporaries synced, then the journal put in place
+    // through its own temporary and its directory synced, and only then the renames, each followed by the
     // directory's sync; the journal goes last.
     ASSERT_EQ(load_crafts(game), 0);
     ASSERT_EQ(load_bases(game), 0);
     base_buffer[95] ^= 1;
     craft_buffer[10] ^= 1;
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_bases_and_crafts(game), SAVE_OK);
     EXPECT_EQ(joined(events()), "sync GAME_1/BASE.$$$\n"
                                 "sync GAME_1/CRAFT.$$$\n"
-                                "sync GAME_1/KORVADEN.JNL\n"
+                                "sync GAME_1/KORVADEN.$JN\n"
+                                "rename GAME_1/KORVADEN.$JN GAME_1/KORVADEN.JNL\n"
                                 "dirsync GAME_1\n"
                                 "rename GAME_1/BASE.$$$ GAME_1/BASE.DAT\n"
                                 "dirsync GAME_1\n"
@@ -107,9 +130,10 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
     // is touched, and the file is synced.
     fs::create_hard_link(dir / "GAME_1" / "SOLDIER.DAT", dir / "soldiers.link");
     soldier_buffer[20] ^= 1;
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
-    EXPECT_EQ(joined(events()), "sync GAME_1/KORVADEN.JNL\n"
+    EXPECT_EQ(joined(events()), "sync GAME_1/KORVADEN.$JN\n"
+                                "rename GAME_1/KORVADEN.$JN GAME_1/KORVADEN.JNL\n"
                                 "dirsync GAME_1\n"
                                 "sync GAME_1/SOLDIER.DAT\n"
                                 "dirsync GAME_1\n");
@@ -117,7 +141,7 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
 
 TEST_F(Safety, EachFileOfABackupIsSyncedAndRenamedBeforeTheFolderTakesItsName) {
     ASSERT_EQ(load_soldiers(game), 0);
-    dos_clear_events();
+    clear_events();
     ASSERT_EQ(save_soldiers(game), SAVE_OK);
     std::vector<std::string> log = events();
     // The folder being built, then per file: synced, renamed, its folder synced.
@@ -203,7 +227,8 @@ std::vector<Kind> kinds(void) {
              Bytes longer = read_file("GAME_1/SOLDIER.DAT");
              longer.resize(longer.size() + 68, 0x41);
              write_file("GAME_1/SOLDIER.DAT", longer);
-             forget_reads();
+             // Yes: the game's longer file counts as seen.
+             remember_read("GAME_1\\SOLDIER.DAT", longer.data(), longer.size());
          },
          [] { return (int)save_soldiers(game); }},
         {"the craft option", {"BASE.DAT", "CRAFT.DAT"},
@@ -381,8 +406,16 @@ TEST_F(Safety, TwoCopiesSavingAtOnceLeaveOnlyWholeBackupsWithTheOriginalInOne) {
                 // In every other round the player of each copy says yes
                 // to saving over the other's change: both save, each
                 // after its own backup.
-                if (round % 2) forget_reads();
                 int16_t result = save_soldiers(game);
+                for (int tries = 0; round % 2 && result == SAVE_DECLINED && tries < 10; tries++) {
+                    // Yes: what the other copy saved counts as seen.
+                    char path[GAME_PATH_SIZE];
+                    form_game_path(path, game, "SOLDIER.DAT");
+                    FileMark seen;
+                    check_read(path, &seen);
+                    remember_mark(path, seen);
+                    result = save_soldiers(game);
+                }
                 _exit(result == SAVE_OK ? 0 : result == SAVE_DECLINED || result == SAVE_LOCKED ? 1 : 2);
             }
         }
@@ -435,9 +468,15 @@ TEST_F(Safety, ASecondCopyWaitsThenSaysAnotherCopyIsSaving) {
     ASSERT_EQ(load_soldiers(game), 0);
     soldier_buffer[20] ^= 1;
     const Bytes old = read_file(dir / "GAME_1" / "SOLDIER.DAT");
+    // A failure's cause first: the locked save after it shows none.
+    dos_inject_failure_errno(DOS_FAIL_WRITE, 1, ENOSPC);
+    ASSERT_EQ(save_soldiers(game), SAVE_NOT_WRITTEN);
+    dos_clear_failures();
+    ASSERT_EQ(last_save_cause, DOS_CAUSE_DISK_FULL);
     DosLock* other = nullptr;
     ASSERT_EQ(dos_lock(".", 0, &other), 0);  // another copy, saving
     EXPECT_EQ(save_soldiers(game), SAVE_LOCKED);
+    EXPECT_EQ(last_save_cause, DOS_CAUSE_NONE);
     EXPECT_EQ(read_file(dir / "GAME_1" / "SOLDIER.DAT"), old);
     char text[256];
     format_save_failure(text, sizeof text, "GAME_1\\SOLDIER.DAT", SAVE_LOCKED, nullptr);
@@ -572,15 +611,40 @@ TEST_F(Safety, TheCauseOfAFailedSaveIsKeptAndShown) {
         {ENOSPC, DOS_CAUSE_DISK_FULL, 484}, {EDQUOT, DOS_CAUSE_DISK_FULL, 484}, {EACCES, DOS_CAUSE_NO_PERMISSION, 485},
         {EROFS, DOS_CAUSE_READ_ONLY_FS, 486}, {EIO, DOS_CAUSE_IO, 487},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
-        ASSERT_EQ(load_soldiers(game), 0);
-        soldier_buffer[20] ^= 1;
-        dos_inject_failure_errno(DOS_FAIL_WRITE, 1, c.error);
-        EXPECT_EQ(save_soldiers(game), SAVE_NOT_WRITTEN);
-        dos_clear_failures();
-        EXPECT_EQ(last_save_cause, c.cause);
-        EXPECT_STREQ(cause_text(last_save_cause), message_text((int16_t)c.message));
+    struct Save {
+        const char* what;
+        std::function<int16_t()> save;
+    };
+    const Save saves[] = {
+        {"soldiers",
+         [] {
+             load_soldiers(game);
+             soldier_buffer[20] ^= 1;
+             return save_soldiers(game);
+         }},
+        {"funds",
+         [] {
+             load_funds(game);
+             set_funds(12345);
+             return save_funds(game);
+         }},
+        {"bases and crafts",
+         [] {
+             load_crafts(game);
+             load_bases(game);
+             base_buffer[95] ^= 1;
+             return save_bases_and_crafts(game);
+         }},
+    };
+    for (const Save& save : saves) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(save.what) + ", " + std::to_string(c.error));
+            dos_inject_failure_errno(DOS_FAIL_WRITE, 1, c.error);
+            EXPECT_EQ(save.save(), SAVE_NOT_WRITTEN);
+            dos_clear_failures();
+            EXPECT_EQ(last_save_cause, c.cause);
+            EXPECT_STREQ(cause_text(last_save_cause), message_text((int16_t)c.message));
+        }
     }
     EXPECT_STREQ(message_text(484), "Error: the disk is full");
     ASSERT_EQ(save_soldiers(game), SAVE_OK);

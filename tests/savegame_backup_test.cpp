@@ -6,7 +6,9 @@
 #include <map>
 
 #include "platform/host.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
@@ -426,14 +428,15 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
     };
     // A restore: the backup's five files read, then the backup of the
     // present state (five creates and renames and those of its BACKUP.SEQ,
-    // a folder rename), then five temporary files created, the journal, and
-    // the five renamed into place.
+    // a folder rename), then five temporary files created, the journal
+    // (created and renamed into place), and the five renamed into place.
     const Fault faults[] = {
         {"backup unreadable", DOS_FAIL_OPEN_READ, 1, RESTORE_UNREADABLE},
         {"present state not backed up", DOS_FAIL_RENAME_DIR, 1, RESTORE_NO_BACKUP},
         {"a temporary file not created", DOS_FAIL_CREATE, 9, RESTORE_NOT_WRITTEN},
-        {"first file not put in place", DOS_FAIL_RENAME, 7, RESTORE_NOT_WRITTEN},
-        {"third file not put in place", DOS_FAIL_RENAME, 9, RESTORE_NOT_WRITTEN},
+        {"the journal not put in place", DOS_FAIL_RENAME, 7, RESTORE_NOT_WRITTEN},
+        {"first file not put in place", DOS_FAIL_RENAME, 8, RESTORE_NOT_WRITTEN},
+        {"third file not put in place", DOS_FAIL_RENAME, 10, RESTORE_NOT_WRITTEN},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -450,8 +453,10 @@ TEST_F(Backups, ARestoreThatFailsLeavesTheGameAsItWas) {
         }
     }
 
-    // When even the way back fails, the restore says where the state before is.
-    dos_inject_failure(DOS_FAIL_RENAME, 9);
+    // When even the way back fails (the file swapped out does not go back,
+    // nor do its bytes), the restore says where the state before is.
+    dos_inject_failure(DOS_FAIL_RENAME, 10);
+    dos_inject_another_failure(DOS_FAIL_RENAME, 11);
     dos_inject_failure(DOS_FAIL_CREATE, 13);
     char where[BACKUP_PATH_SIZE];
     EXPECT_EQ(restore_backup("GAME_3\\", now.c_str(), where), RESTORE_HALF_DONE);
@@ -539,6 +544,9 @@ TEST_F(Backups, EveryStepOfARestoreAmongTwentyLeavesOnlyWholeBackups) {
             std::string name = "19970102-0000" + std::to_string(10 + i);
             for (const auto& [file, bytes] : i == 0 ? chosen_files : original) write_file(slot_backups / name / file, bytes);
         }
+        // Afresh: a journal whose removal failed in the step before stays
+        // for the next start, and would hold this restore back.
+        fs::remove_all(game);
         for (const auto& [file, bytes] : original) write_file(game / file, bytes);
         const std::vector<std::string> before = backups_in(slot_backups);
         const int steps[] = {step};
@@ -573,3 +581,185 @@ TEST_F(Backups, BackupNamesReadAsTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A backup made by hand: the files and, when sequence is not null, its
+// BACKUP.SEQ holding those bytes.
+void make_backup_by_hand(const fs::path& folder, const Files& files, const char* sequence) {
+    for (const auto& [name, bytes] : files) write_file(folder / name, bytes);
+    if (sequence) write_file(folder / "BACKUP.SEQ", Bytes(sequence, sequence + strlen(sequence)));
+}
+
+// The player's own place for this game directory, made as the program
+// makes it.
+fs::path own_place_made() {
+    char place[BACKUP_PATH_SIZE];
+    if (form_own_place(place, sizeof place) != 0) return {};
+    fs::create_directories(place);
+    fs::permissions(place, fs::perms::owner_all, fs::perm_options::replace);
+    return place;
+}
+
+}  // namespace
+
+// A save that fails and changes nothing takes its backup away again; the
+// next save of the same run then makes one.
+TEST_F(Backups, AFailedSaveThenASuccessfulOneLeavesABackup) {
+    for (const SaveCase& c : every_save) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("KORBAK");
+        for (const auto& [name, bytes] : original) write_file(game / name, bytes);
+        forget_backups();
+        // The backup makes six files (five and its BACKUP.SEQ): the seventh
+        // is the save's own.
+        dos_inject_failure(DOS_FAIL_CREATE, 7);
+        EXPECT_NE(change_and_save(c, "GAME_3\\"), SAVE_OK);
+        dos_clear_failures();
+        EXPECT_EQ(differences(files_of(game), original), "");
+        EXPECT_TRUE(backups_in(slot_backups).empty());
+        ASSERT_EQ(change_and_save(c, "GAME_3\\"), SAVE_OK);
+        ASSERT_EQ(backups_in(slot_backups).size(), 1u);
+        EXPECT_EQ(differences(files_of(slot_backups / backups_in(slot_backups)[0]), original), "");
+    }
+}
+
+// The 20 kept are counted across KORBAK and the own place together, and a
+// new backup's number follows the highest of both.
+TEST_F(Backups, TwentyAreKeptAcrossBothPlacesAndTheNextNumberFollowsBoth) {
+    const fs::path own = own_place_made();
+    ASSERT_FALSE(own.empty());
+    Files one{{"SOLDIER.DAT", varied_bytes(20, 5)}};
+    for (int i = 0; i < 15; i++)
+        make_backup_by_hand(slot_backups / ("19970101-0000" + std::to_string(10 + i)), one, std::to_string(i + 1).c_str());
+    // The own place holds the ones made last, but under older names.
+    for (int i = 0; i < 15; i++)
+        make_backup_by_hand(own / "GAME_3" / ("19960101-0000" + std::to_string(10 + i)), one,
+                            std::to_string(16 + i).c_str());
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    char names[40][BACKUP_NAME_SIZE];
+    ASSERT_EQ(list_backups("GAME_3\\", names, 40), 20);
+    EXPECT_EQ(names[0], now) << "the new one is the newest made";
+    EXPECT_EQ(read_file(slot_backups / now / "BACKUP.SEQ"), (Bytes{'3', '1', '\r', '\n'}));
+    // Kept: the new one, the own place's 15, and the 4 made last in KORBAK.
+    EXPECT_EQ(backups_in(own / "GAME_3").size(), 15u);
+    EXPECT_EQ(backups_in(slot_backups).size(), 5u);
+    EXPECT_EQ(backups_in(slot_backups)[0], "19970101-000021");
+    // Under Wine the own place is the prefix's, no scratch folder's.
+    fs::remove_all(own / "GAME_3");
+}
+
+// BACKUP.SEQ is read with the bounds it is written with; a damaged one
+// counts as made before every other.
+TEST_F(Backups, ADamagedSequenceCountsAsMadeFirst) {
+    struct Case {
+        const char* bytes;
+        int64_t sequence;
+    };
+    const Case cases[] = {
+        {"7\r\n", 7},
+        {"7", 7},
+        {"999999999999999999\r\n", 999999999999999999LL},
+        {"1000000000000000000\r\n", 0},  // one digit too many
+        {"99999999999999999999999", 0},
+        {"", 0},
+        {"\r\n", 0},
+        {"-5\r\n", 0},
+        {"12x\r\n", 0},
+        {"12\r\n\r\n", 0},
+        {"12 ", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_backup_sequence((const uint8_t*)c.bytes, strlen(c.bytes)), c.sequence) << c.bytes;
+
+    // One damaged among older ones: the next backup still sorts first and
+    // its number follows the highest whole one, read back as written.
+    Files one{{"SOLDIER.DAT", varied_bytes(20, 6)}};
+    make_backup_by_hand(slot_backups / "19970101-000010", one, "41\r\n");
+    make_backup_by_hand(slot_backups / "19970101-000011", one, "99999999999999999999999");
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    char names[4][BACKUP_NAME_SIZE];
+    ASSERT_EQ(list_backups("GAME_3\\", names, 4), 3);
+    EXPECT_EQ(names[0], now);
+    EXPECT_STREQ(names[1], "19970101-000010");
+    EXPECT_STREQ(names[2], "19970101-000011");
+    EXPECT_EQ(read_file(slot_backups / now / "BACKUP.SEQ"), (Bytes{'4', '2', '\r', '\n'}));
+}
+
+// Removing the oldest backup removes only what a backup holds: anything
+// else in its folder stays (and so does the folder), and a link there is
+// never followed.
+TEST_F(Backups, PruningRemovesOnlyWhatABackupHolds) {
+    Files one{{"SOLDIER.DAT", varied_bytes(20, 7)}, {"BACKUP.$$$", varied_bytes(5, 8)}};
+    for (int i = 0; i < 20; i++)
+        make_backup_by_hand(slot_backups / ("19970101-0000" + std::to_string(10 + i)), one,
+                            std::to_string(i + 1).c_str());
+    const fs::path oldest = slot_backups / "19970101-000010";
+    write_file(oldest / "NOTES.TXT", varied_bytes(9, 9));
+#ifndef _WIN32
+    write_file(dir / "elsewhere" / "SOLDIER.DAT", varied_bytes(9, 10));
+    fs::create_directory_symlink(dir / "elsewhere", oldest / "LINKED");
+    fs::create_symlink(dir / "elsewhere" / "SOLDIER.DAT", oldest / "CRAFT.DAT");
+#endif
+    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    char names[40][BACKUP_NAME_SIZE];
+    ASSERT_EQ(list_backups("GAME_3\\", names, 40), 20);
+    EXPECT_STRNE(names[19], "19970101-000010");
+    const fs::path doomed = slot_backups / "19970101-000010.NEW";
+    std::set<std::string> left{"NOTES.TXT"};
+#ifndef _WIN32
+    left.insert({"LINKED", "CRAFT.DAT"});
+    EXPECT_EQ(read_file(dir / "elsewhere" / "SOLDIER.DAT"), varied_bytes(9, 10));
+#endif
+    EXPECT_EQ(names_in(doomed), left);
+}
+
+// What a save checks before it writes: each file it writes on its own, a
+// file it never read, one that cannot be read.
+class Transaction : public Backups {};
+
+const char* const files_written[][2] = {
+    {"SOLDIER.DAT", nullptr}, {"BASE.DAT", nullptr}, {"CRAFT.DAT", nullptr}, {"BASE.DAT", "CRAFT.DAT"},
+    {"LIGLOB.DAT", nullptr},
+};
+
+TEST_F(Transaction, EachFileASaveWritesIsCheckedOnItsOwn) {
+    for (size_t k = 0; k < sizeof every_save / sizeof every_save[0]; k++) {
+        for (const char* changed : files_written[k]) {
+            if (!changed) continue;
+            SCOPED_TRACE(std::string(every_save[k].what) + ", " + changed);
+            for (const auto& [name, bytes] : original) write_file(game / name, bytes);
+            fs::remove_all("KORBAK");
+            forget_backups();
+            ASSERT_EQ(every_save[k].change("GAME_3\\"), 0);
+            // The game saves that one file meanwhile.
+            Files game_version = original;
+            game_version[changed][7] ^= 0x11;
+            write_file(game / changed, game_version[changed]);
+            // No screen to ask on: the answer is no.
+            EXPECT_EQ(every_save[k].save("GAME_3\\"), SAVE_DECLINED);
+            EXPECT_EQ(differences(files_of(game), game_version), "");
+            EXPECT_TRUE(backups_in(slot_backups).empty());
+            EXPECT_FALSE(game_lock_held());
+        }
+    }
+}
+
+TEST_F(Transaction, AFileNeverReadOrThatCannotBeReadIsNotSavedOver) {
+    for (size_t k = 0; k < sizeof every_save / sizeof every_save[0]; k++) {
+        SCOPED_TRACE(every_save[k].what);
+        for (const auto& [name, bytes] : original) write_file(game / name, bytes);
+        ASSERT_EQ(every_save[k].change("GAME_3\\"), 0);
+        forget_reads();
+        EXPECT_EQ(every_save[k].save("GAME_3\\"), SAVE_DECLINED) << "no mark counts as changed";
+        EXPECT_EQ(differences(files_of(game), original), "");
+    }
+    // Unreadable: told as such, not as changed elsewhere.
+    ASSERT_EQ(change_soldiers("GAME_3\\"), 0);
+    fs::remove(game / "SOLDIER.DAT");
+    fs::create_directory(game / "SOLDIER.DAT");
+    EXPECT_EQ(save_soldiers("GAME_3\\"), SAVE_UNREADABLE);
+    show_save_failure("GAME_3\\SOLDIER.DAT", SAVE_UNREADABLE);
+    EXPECT_STREQ(last_game_file_message, "GAME_3\\SOLDIER.DAT:\rcannot be read, not saved.");
+    EXPECT_TRUE(fs::is_directory(game / "SOLDIER.DAT"));
+}

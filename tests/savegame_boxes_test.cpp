@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "runtime/catalogue.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/funds.h"
 #include "savegame/gamefile.h"

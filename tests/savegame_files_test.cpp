@@ -190,13 +190,15 @@ TEST_F(SaveDir, BasesAndCraftsAreReplacedTogetherOrNotAtAll) {
 
     struct Case {
         DosFailOp op;
-        int n;  // the first or the second of its kind fails
+        int n;  // the first, second or third of its kind fails (the third
+                // create and sync, and the first rename, are the journal's)
         int16_t result;
     };
     const Case cases[] = {
         {DOS_FAIL_CREATE, 1, 1}, {DOS_FAIL_CREATE, 2, 1}, {DOS_FAIL_WRITE, 1, 2}, {DOS_FAIL_WRITE, 2, 2},
         {DOS_FAIL_SYNC, 1, 2},   {DOS_FAIL_SYNC, 2, 2},   {DOS_FAIL_CLOSE, 1, 2}, {DOS_FAIL_CLOSE, 2, 2},
-        {DOS_FAIL_RENAME, 1, 3}, {DOS_FAIL_RENAME, 2, 3},
+        {DOS_FAIL_CREATE, 3, 1}, {DOS_FAIL_SYNC, 3, 1},   {DOS_FAIL_RENAME, 1, 1}, {DOS_FAIL_RENAME, 2, 3},
+        {DOS_FAIL_RENAME, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("operation " + std::to_string(c.op) + " number " + std::to_string(c.n));

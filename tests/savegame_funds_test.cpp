@@ -4,7 +4,9 @@
 #include "savegame_test_util.h"
 
 #include "savegame/funds.h"
-#include "savegame/guard.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
 
 namespace {
 
@@ -119,12 +121,14 @@ TEST_F(SaveDirWithMessages, FailedFundsSaveNamesTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);
         last_game_file_message[0] = 0;
+        ASSERT_EQ(load_funds("GAME_1\\"), 0);
         dos_inject_failure(c.op, 1);
         EXPECT_NE(save_funds("GAME_1\\"), 0);
         dos_clear_failures();
         EXPECT_TRUE(contains(last_game_file_message, std::string("Cannot create ") + c.path)) << last_game_file_message;
     }
     last_game_file_message[0] = 0;
+    ASSERT_EQ(load_funds("GAME_1\\"), 0);
     ASSERT_EQ(save_funds("GAME_1\\"), 0);
     EXPECT_STREQ(last_game_file_message, "");
 }

@@ -14,13 +14,17 @@
 #endif
 
 #include <atomic>
+#include <map>
 #include <functional>
 #include <thread>
 
 #include "platform/testing.h"
 #include "savegame_test_util.h"
 
-#include "savegame/backup.h"
+#include "savegame/backups.h"
+#include "savegame/own_place.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/funds.h"
@@ -36,6 +40,7 @@
 namespace {
 
 using namespace savegame_test;
+using Files = std::map<std::string, Bytes>;
 
 struct stat stat_of(const fs::path& path) {
     struct stat st {};
@@ -60,7 +65,7 @@ Bytes flipped(Bytes b, size_t at = 3) {
 }
 
 #ifndef _WIN32
-TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
+TEST_F(SaveDir, LinkedGameFileIsLeftAloneAndNothingIsWrittenThroughIt) {
     const Bytes original = varied_bytes(700, 1);
     write_file(dir / "elsewhere" / "real.dat", original);
     fs::create_directories(dir / "GAME_1");
@@ -69,15 +74,15 @@ TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
     fs::create_symlink(dir / "elsewhere" / "real.dat", dir / "links" / "absolute");
     fs::create_symlink("../links/absolute", dir / "GAME_1" / "SOLDIER.DAT");
 
-    ASSERT_EQ(change_soldiers(), SAVE_OK);
+    EXPECT_NE(change_soldiers(), SAVE_OK);
     EXPECT_TRUE(fs::is_symlink(dir / "GAME_1" / "SOLDIER.DAT"));
     EXPECT_TRUE(fs::is_symlink(dir / "links" / "absolute"));
-    EXPECT_EQ(read_file(dir / "elsewhere" / "real.dat"), flipped(original));
+    EXPECT_EQ(read_file(dir / "elsewhere" / "real.dat"), original);
     EXPECT_EQ(names_in(dir / "elsewhere"), std::set<std::string>{"real.dat"});
     EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
 }
 #else
-TEST_F(SaveDir, LinkedGameFileIsWrittenThroughToTheFileItNames) {
+TEST_F(SaveDir, LinkedGameFileIsLeftAloneAndNothingIsWrittenThroughIt) {
     GTEST_SKIP() << "not on Windows: symbolic links need rights there";
 }
 #endif
@@ -142,9 +147,108 @@ TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
     for (unsigned mode : modes) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
     EXPECT_EQ(stat_of(game / "SOLDIER.DAT").st_mode & 0777, 0600u);
 }
+
+// The game saves one of the files in the moment the save writes a new file:
+// after the save's first check, before any file takes its old one's place.
+// Whenever that lands, the game's version is never lost: it stays in place
+// (the save swaps it back, or checks just before its rename, puts back what
+// it had put in place, and writes nothing), or it came after the save and
+// is the file's contents.
+TEST_F(SaveDir, TheGameSavingWhileANewFileIsWrittenKeepsItsVersion) {
+    struct Case {
+        const char* what;
+        const char* temp;     // when this temporary file of the save appears ...
+        const char* written;  // ... the game writes this file
+        std::function<int16_t()> save;
+    };
+    auto pair = [] {
+        if (load_crafts("GAME_1\\") != 0 || load_bases("GAME_1\\") != 0) return (int16_t)100;
+        base_buffer[95] ^= 1;
+        craft_buffer[10] ^= 1;
+        return save_bases_and_crafts("GAME_1\\");
+    };
+    const Case cases[] = {
+        {"soldiers", "SOLDIER.$$$", "SOLDIER.DAT", change_soldiers},
+        {"the pair, BASE.DAT", "BASE.$$$", "BASE.DAT", pair},
+        {"the pair, CRAFT.DAT", "CRAFT.$$$", "CRAFT.DAT", pair},
+        {"funds", "TEMP01.DAT", "LIGLOB.DAT",
+         [] {
+             if (load_funds("GAME_1\\") != 0) return (int16_t)100;
+             set_funds(-3);
+             return save_funds("GAME_1\\");
+         }},
+    };
+    const fs::path game = dir / "GAME_1";
+    // With an exchange, and on a file system that has none (a plain rename).
+    for (bool exchange : {true, false}) {
+    for (const Case& c : cases) {
+        int in_window = 0;
+        for (int round = 0; round < 10; round++) {
+            SCOPED_TRACE(std::string(c.what) + (exchange ? "" : ", no exchange") + ", round " + std::to_string(round));
+            fs::remove_all(game);
+            ASSERT_TRUE(make_game(game, 50 + (unsigned)round));
+            const std::set<std::string> names = names_in(game);
+            const Files before_save = [&] {
+                Files f;
+                for (const std::string& n : names) f[n] = read_file(game / n);
+                return f;
+            }();
+            Bytes game_version = before_save.at(c.written);
+            for (size_t i = 0; i < game_version.size(); i += 7) game_version[i] ^= 0x5A;
+            int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, game.c_str(), IN_CREATE), 0);
+            std::atomic<bool> saved_by_game{false};
+            std::thread the_game([&] {
+                alignas(struct inotify_event) char events[4096];
+                while (!saved_by_game) {
+                    ssize_t n = read(watch, events, sizeof events);
+                    if (n <= 0) break;
+                    for (char* p = events; p < events + n;) {
+                        auto* e = (struct inotify_event*)p;
+                        if (e->len && std::string(e->name) == c.temp && !saved_by_game) {
+                            write_file(game / c.written, game_version);
+                            saved_by_game = true;
+                        }
+                        p += sizeof(struct inotify_event) + e->len;
+                    }
+                }
+            });
+            if (!exchange) {
+                dos_inject_failure(DOS_FAIL_NO_EXCHANGE, 1);
+                dos_inject_another_failure(DOS_FAIL_NO_EXCHANGE, 2);
+            }
+            int16_t result = c.save();
+            dos_clear_failures();
+            if (!saved_by_game) write_file(game / "wake", {});
+            the_game.join();
+            close(watch);
+            fs::remove(game / "wake");
+            ASSERT_TRUE(saved_by_game);
+            EXPECT_EQ(read_file(game / c.written), game_version) << "the game's version is in place";
+            if (result == SAVE_DECLINED) {
+                in_window++;
+                for (const std::string& n : names) {
+                    if (n != c.written) {
+                        EXPECT_EQ(read_file(game / n), before_save.at(n)) << n << " as it was";
+                    }
+                }
+            } else {
+                EXPECT_EQ(result, SAVE_OK);
+            }
+            EXPECT_EQ(names_in(game), names) << "no file of ours stays";
+        }
+        printf("%s%s: the game saved within the save's window in %d of 10 rounds\n", c.what,
+               exchange ? "" : " (no exchange)", in_window);
+    }
+    }
+}
 #else
 TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
     GTEST_SKIP() << "not on Windows: no permission bits";
+}
+TEST_F(SaveDir, TheGameSavingWhileANewFileIsWrittenKeepsItsVersion) {
+    GTEST_SKIP() << "not on Windows: the game's save is timed by inotify";
 }
 #endif
 
@@ -185,7 +289,8 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         {"cannot open for writing", {{DOS_FAIL_OPEN_UPDATE, 1}}, 2000, 2000, SAVE_NOT_CREATED},
         {"old bytes cannot be read", {{DOS_FAIL_OPEN_READ, 1}}, 2000, 2000, SAVE_NOT_READ},
         {"disk full", {{DOS_FAIL_WRITE, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
-        {"short write", {{DOS_FAIL_SHORT_WRITE, 1}}, 2000, 2000, SAVE_NOT_REWRITTEN},
+        // The first short write would be the journal's own.
+        {"short write", {{DOS_FAIL_SHORT_WRITE, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"cut to length", {{DOS_FAIL_TRUNCATE, 1}}, 2000, 900, SAVE_NOT_REWRITTEN},
         {"sync", {{DOS_FAIL_SYNC, 2}}, 2000, 2000, SAVE_NOT_REWRITTEN},
         {"read back", {{DOS_FAIL_READ_BACK, 1}}, 900, 2000, SAVE_NOT_REWRITTEN},
@@ -207,14 +312,18 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
         Bytes wanted = varied_bytes(c.new_length, 6);
         dos_inject_failure(DOS_FAIL_CHOWN, 1);  // the owner cannot be given: in place
         for (const auto& [op, n] : c.failing) dos_inject_failure(op, n);
-        EXPECT_EQ(save_game_file("GAME_1\\", "SOLDIER.DAT", "SOLDIER.$$$", wanted.data(), (int32_t)wanted.size()),
+        remember_read("GAME_1\\SOLDIER.DAT", original.data(), original.size());
+        EXPECT_EQ(save_one_file("GAME_1\\", "SOLDIER.DAT", "SOLDIER.$$$", wanted.data(), (int32_t)wanted.size()),
                   c.result);
         dos_clear_failures();
         EXPECT_EQ(stat_of(file).st_ino, inode);
         if (c.result == SAVE_DAMAGED) {
             // The journal stays with the old bytes: the next start puts them back.
             EXPECT_EQ(names_in(dir / "GAME_1"), (std::set<std::string>{"KORVADEN.JNL", "SOLDIER.DAT"}));
-            EXPECT_EQ(recover_game_dir("GAME_1\\"), RECOVERED_UNDONE);
+            // (The failures told may have left the old bytes written after
+            // all: then there is nothing to put back.)
+            const int16_t recovered = recover_game_dir("GAME_1\\");
+            EXPECT_TRUE(recovered == RECOVERED_UNDONE || recovered == RECOVERED_UNCHANGED) << recovered;
             EXPECT_EQ(read_file(file), original);
         }
         EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"SOLDIER.DAT"});
@@ -250,18 +359,19 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
         int16_t base_state;
         bool kept_beside;  // the new CRAFT.DAT is kept in the game directory
     };
+    // The first rename puts the journal in place.
     const Case cases[] = {
-        {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 2}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
-        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_CREATE, 4}},
+        {"craft rename fails, base goes back", {{DOS_FAIL_RENAME, 3}}, SAVE_NOT_REPLACED, SAVED_FILE_OLD, false},
+        {"craft rename and base's new temporary file fail", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_RENAME, 4}, {DOS_FAIL_CREATE, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
-        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 2}, {DOS_FAIL_SYNC, 4}},
+        {"craft rename fails, base's put back not written", {{DOS_FAIL_RENAME, 3}, {DOS_FAIL_RENAME, 4}, {DOS_FAIL_SYNC, 4}},
          SAVE_PAIR_SPLIT, SAVED_FILE_NEW, true},
         // BASE.DAT in place (its owner cannot be given), CRAFT.DAT by rename.
         {"base in place, craft rename fails, base cannot be opened again",
-         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 2}, {DOS_FAIL_OPEN_UPDATE, 2}}, SAVE_PAIR_SPLIT, SAVED_FILE_NEW,
          true},
         {"base in place, craft rename fails, base's put back damaged",
-         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 1}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 4},
+         {{DOS_FAIL_CHOWN, 1}, {DOS_FAIL_RENAME, 2}, {DOS_FAIL_READ_BACK, 2}, {DOS_FAIL_WRITE, 4},
           {DOS_FAIL_SYNC, 5}, {DOS_FAIL_SHORT_WRITE, 5}},
          SAVE_PAIR_SPLIT, SAVED_FILE_DAMAGED, true},
     };
@@ -279,7 +389,7 @@ TEST_F(SaveDir, SplitPairIsToldFileByFileWithTheNewContentsKept) {
         new_bases[BASE_ENGINEERS]++;
         new_crafts[CRAFT_KIND]++;
 
-        for (const auto& [op, n] : c.failing) dos_inject_failure(op, n);
+        inject_failures(c.failing);
         PairSave report;
         EXPECT_EQ(save_bases_and_crafts("GAME_2\\", &report), c.result);
         dos_clear_failures();
@@ -311,8 +421,9 @@ TEST_F(SaveDirWithMessages, SplitPairIsShownWithTheFileThatHoldsTheNewContents) 
     ASSERT_TRUE(make_game(dir / "GAME_2", 22));
     ASSERT_EQ(load_crafts("GAME_2\\"), 0);
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
-    dos_inject_failure(DOS_FAIL_RENAME, 2);
-    dos_inject_failure(DOS_FAIL_CREATE, 4);
+    // The journal's rename, BASE.DAT's, then CRAFT.DAT's, which fails;
+    // BASE.DAT's old file does not go back, nor do its old bytes.
+    inject_failures({{DOS_FAIL_RENAME, 3}, {DOS_FAIL_RENAME, 4}, {DOS_FAIL_CREATE, 4}});
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);
     dos_clear_failures();
@@ -506,6 +617,88 @@ TEST_F(AsNobody, WhatARunAsRootMakesInTheGameBelongsToItsOwner) {
     EXPECT_EQ(read_file(dir / "NEW.CFG"), (Bytes{'y', '\r', '\n'}));
 }
 
+// A KORBAK that is there but that the player may not write (a shared
+// install's): the backup goes to the player's own place, and the save is
+// made.
+TEST_F(AsNobody, AKorbakThePlayerMayNotWriteSendsTheBackupToTheOwnPlace) {
+    if (!root) GTEST_SKIP() << "not root: no KORBAK of another user can be made here";
+    ASSERT_TRUE(make_game(dir / "GAME_1", 33));
+    for (const auto& e : fs::recursive_directory_iterator(dir / "GAME_1"))
+        ASSERT_EQ(lchown(e.path().c_str(), nobody_uid, nobody_gid), 0);
+    own(dir / "GAME_1", nobody_uid, nobody_gid, 0755);
+    fs::create_directories(dir / "KORBAK" / "GAME_1");
+    own(dir / "KORBAK" / "GAME_1", 0, 0, 0755);
+    own(dir / "KORBAK", 0, 0, 0755);
+    const Bytes original = read_file(dir / "GAME_1" / "SOLDIER.DAT");
+    EXPECT_EQ(run_unprivileged([] {
+                  set_backups_made(0);
+                  return (int)change_soldiers();
+              }),
+              SAVE_OK);
+    EXPECT_NE(read_file(dir / "GAME_1" / "SOLDIER.DAT"), original);
+    EXPECT_TRUE(fs::is_empty(dir / "KORBAK" / "GAME_1"));
+    bool found = false;
+    for (const auto& e : fs::recursive_directory_iterator(state))
+        found = found || (e.path().filename() == "SOLDIER.DAT" && read_file(e.path()) == original);
+    EXPECT_TRUE(found) << "the backup is in the own place";
+}
+
+// The own place is used only when it is a real directory of the player's
+// that nobody else may write: otherwise no backup is made there, the save
+// writes nothing, and its box says why.
+TEST_F(AsNobody, AnOwnPlaceOfAnotherUserALinkOrOpenToOthersIsNotUsed) {
+    if (!root) GTEST_SKIP() << "not root: no own place of another user can be made here";
+    ASSERT_TRUE(make_game(dir / "GAME_1", 34));
+    fs::create_directories(dir / "elsewhere");
+    write_file(dir / "KORBAK", varied_bytes(3, 1));  // no KORBAK can be made
+    char own_place[1024];
+    ASSERT_EQ(form_own_place(own_place, sizeof own_place), 0);
+    const fs::path place = own_place;
+    struct Case {
+        const char* what;
+        std::function<void()> lay_out;
+        int16_t problem;
+    };
+    const Case cases[] = {
+        {"another user's",
+         [&] {
+             fs::create_directories(place);
+             own(place, nobody_uid, nobody_gid, 0700);
+         },
+         OWN_PLACE_FOREIGN},
+        {"a link", [&] { fs::create_directory_symlink(dir / "elsewhere", place); }, OWN_PLACE_LINK},
+        {"open to others",
+         [&] {
+             fs::create_directories(place);
+             own(place, 0, 0, 0777);
+         },
+         OWN_PLACE_OPEN},
+    };
+    fs::path game_files = dir / "GAME_1";
+    const Bytes original = read_file(game_files / "SOLDIER.DAT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(state);
+        fs::create_directories(place.parent_path());
+        c.lay_out();
+        forget_backups();
+        set_backups_made(0);
+        EXPECT_EQ(change_soldiers(), SAVE_NO_BACKUP);
+        EXPECT_EQ(last_save_place_problem, c.problem);
+        EXPECT_EQ(read_file(game_files / "SOLDIER.DAT"), original);
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << "nothing through the link";
+        if (!fs::is_symlink(place)) {
+            EXPECT_TRUE(fs::is_empty(place)) << "nothing in a place not ours";
+        }
+        fs::remove_all(place);
+    }
+    // Once it is the player's own, made 0700 here, it is used.
+    fs::remove_all(state);
+    forget_backups();
+    EXPECT_EQ(change_soldiers(), SAVE_OK);
+    EXPECT_EQ(stat_of(place).st_mode & 0777, 0700u);
+}
+
 // The same split as root in the game of another user's: the file left with
 // the new contents is the owner's to read.
 TEST_F(AsNobody, SplitPairSavedAsRootKeepsTheNewContentsForTheOwner) {
@@ -520,10 +713,12 @@ TEST_F(AsNobody, SplitPairSavedAsRootKeepsTheNewContentsForTheOwner) {
     ASSERT_EQ(load_crafts("GAME_2\\"), 0);
     ASSERT_EQ(load_bases("GAME_2\\"), 0);
     set_craft_byte(CRAFT_KIND, 0, get_craft_byte(CRAFT_KIND, 0) + 1);
-    // CRAFT.DAT's rewrite fails (and goes back), and BASE.DAT's old bytes
-    // cannot be put back: their temporary file cannot be made. (The second
-    // create and write are the journal's.)
+    // CRAFT.DAT's rewrite fails (and goes back), and BASE.DAT's old file
+    // does not go back, nor do its old bytes: their temporary file cannot be
+    // made. (The second create and write, and the first rename, are the
+    // journal's.)
     dos_inject_failure(DOS_FAIL_WRITE, 3);
+    dos_inject_failure(DOS_FAIL_RENAME, 3);
     dos_inject_failure(DOS_FAIL_CREATE, 3);
     PairSave report;
     ASSERT_EQ(save_bases_and_crafts("GAME_2\\", &report), SAVE_PAIR_SPLIT);

@@ -21,8 +21,14 @@
 #include "platform/testing.h"
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
-#include "savegame/guard.h"
-#include "savegame/backup.h"
+#include "savegame/lock.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
+#include "savegame/journal.h"
+#include "savegame/recovery.h"
+#include "savegame/backups.h"
+#include "savegame/restore.h"
+#include "savegame/transaction.h"
 #include "savegame/gamefile.h"
 
 namespace savegame_test {
@@ -30,6 +36,16 @@ namespace savegame_test {
 namespace fs = std::filesystem;
 
 using Bytes = std::vector<uint8_t>;
+
+// Injects each failure; a kind that comes again is another failure of it.
+inline void inject_failures(const std::vector<std::pair<DosFailOp, int>>& failing) {
+    std::vector<DosFailOp> seen;
+    for (const auto& [op, n] : failing) {
+        if (std::find(seen.begin(), seen.end(), op) == seen.end()) dos_inject_failure(op, n);
+        else dos_inject_another_failure(op, n);
+        seen.push_back(op);
+    }
+}
 
 inline void write_file(const fs::path& path, const Bytes& bytes) {
     fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path());

@@ -15,7 +15,6 @@
 #include "resources/base_table.h"
 #include "runtime/catalogue.h"
 #include "runtime/message_numbers.h"
-#include "savegame/backup.h"
 #include "savegame/bases.h"
 #include "savegame/crafts.h"
 #include "savegame/gamefile.h"

@@ -30,6 +30,10 @@ int dos_last_cause(void) {
         case EACCES:
         case EPERM: return DOS_CAUSE_NO_PERMISSION;
         case EROFS: return DOS_CAUSE_READ_ONLY_FS;
+#ifdef _WIN32
+        // What a sharing violation becomes: the game holds the file open.
+        case EBUSY: return DOS_CAUSE_IN_USE;
+#endif
         default: return DOS_CAUSE_IO;
     }
 }
@@ -54,6 +58,7 @@ void kill_this_process(void) {
 }
 
 int pending_failure[DOS_FAIL_COUNT];
+int pending_another[DOS_FAIL_COUNT];
 int pending_errno[DOS_FAIL_COUNT];
 // Every call of should_fail is a step; the steps in failing_steps fail.
 enum { MAX_FAILING_STEPS = 4 };
@@ -97,6 +102,11 @@ bool should_fail(DosFailOp op) {
             return true;
         }
     }
+    if (pending_another[op] > 0 && --pending_another[op] == 0) {
+        errno = error_of(op);
+        if (pending_failure[op] > 0) --pending_failure[op];
+        return true;
+    }
     if (pending_failure[op] > 0 && --pending_failure[op] == 0) {
         errno = pending_errno[op] ? pending_errno[op] : error_of(op);
         pending_errno[op] = 0;
@@ -120,6 +130,10 @@ void dos_inject_failure(DosFailOp op, int n) {
     }
 }
 
+void dos_inject_another_failure(DosFailOp op, int n) {
+    if (op >= 0 && op < DOS_FAIL_COUNT) pending_another[op] = n;
+}
+
 void dos_inject_failure_errno(DosFailOp op, int n, int error) {
     dos_inject_failure(op, n);
     if (op >= 0 && op < DOS_FAIL_COUNT) pending_errno[op] = error;
@@ -127,6 +141,7 @@ void dos_inject_failure_errno(DosFailOp op, int n, int error) {
 
 void dos_clear_failures(void) {
     for (int& p : pending_failure) p = 0;
+    for (int& p : pending_another) p = 0;
     for (int& p : pending_errno) p = 0;
     failing_step_count = 0;
     steps_passed = 0;

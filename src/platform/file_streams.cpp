@@ -43,7 +43,7 @@ int dos_close(DosFile* file) {
 int dos_replace_file(const char* path, const char* temp_name, const void* bytes, size_t length) {
     static DosReplacement r;
     int result = dos_prepare_replace(&r, path, temp_name, bytes, length);
-    if (result != DOS_REPLACE_OK) return result;
+    if (result != DOS_REPLACE_OK) return result;  // nothing is left to release
     result = dos_finish_replace(&r);
     dos_release_replace(&r);
     return result;

@@ -26,15 +26,20 @@
 // what was written, DOS_FAIL_DIR_SYNC for syncing the directory;
 // DOS_FAIL_NO_REPLACE_RENAME makes the directory rename that never replaces
 // unknown to the file system (EINVAL), so that its fallback runs;
-// DOS_FAIL_LOCK for taking a lock.
+// DOS_FAIL_LOCK for taking a lock; DOS_FAIL_NO_EXCHANGE makes the exchange
+// that puts a new file in place unknown to the file system (EINVAL), so
+// that the plain rename runs.
 enum DosFailOp {
     DOS_FAIL_OPEN_READ, DOS_FAIL_CREATE, DOS_FAIL_WRITE, DOS_FAIL_SYNC,
     DOS_FAIL_CLOSE, DOS_FAIL_RENAME, DOS_FAIL_REMOVE, DOS_FAIL_SHORT_WRITE,
     DOS_FAIL_CHOWN, DOS_FAIL_OPEN_UPDATE, DOS_FAIL_TRUNCATE, DOS_FAIL_READ_BACK,
     DOS_FAIL_DIR_SYNC, DOS_FAIL_MAKE_DIR, DOS_FAIL_REMOVE_DIR, DOS_FAIL_RENAME_DIR,
-    DOS_FAIL_LIST_DIR, DOS_FAIL_NO_REPLACE_RENAME, DOS_FAIL_LOCK, DOS_FAIL_COUNT
+    DOS_FAIL_LIST_DIR, DOS_FAIL_NO_REPLACE_RENAME, DOS_FAIL_LOCK, DOS_FAIL_NO_EXCHANGE, DOS_FAIL_COUNT
 };
 void dos_inject_failure(DosFailOp op, int n);
+// One more failure of the same kind, besides the one dos_inject_failure
+// set: the n-th next operation of the kind (counted from now) fails too.
+void dos_inject_another_failure(DosFailOp op, int n);
 // The same, failing with this error number (ENOSPC, EACCES, EROFS, EIO ...);
 // dos_inject_failure fails with EIO, or ENOSPC for the writes.
 void dos_inject_failure_errno(DosFailOp op, int n, int error);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum { CATALOGUE_ENTRIES = 512 };
+enum { CATALOGUE_ENTRIES = 640 };
 
 // 0 loaded; 1 failed (a line has been printed). The caller releases the
 // catalogue in use first.

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "savegame/backup.h"
 #include "savegame/crafts.h"
 #include "savegame/gamefile.h"
+#include "savegame/transaction.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void set_base_word(int16_t base, int16_t offset, int16_t value) {
 }
 
 int16_t save_bases(const char* dir) {
-    return save_guarded(dir, "BASE.DAT", "BASE.$$$", base_buffer, base_length);
+    return save_one_file(dir, "BASE.DAT", "BASE.$$$", base_buffer, base_length);
 }
 
 namespace {
@@ -79,21 +79,25 @@ const char* const pair_temp_names[2] = {"BASE.$$$", "CRAFT.$$$"};
 }  // namespace
 
 int16_t save_bases_and_crafts(const char* dir, PairSave* report) {
-    dos_clear_cause();
-    int16_t begun = begin_save(dir, pair_names, 2);
-    if (begun != SAVE_OK) {
-        // Told once, as of the first file.
-        last_save_cause = begun == SAVE_NO_BACKUP ? (int16_t)dos_last_cause() : (int16_t)DOS_CAUSE_NONE;
-        if (report) *report = PairSave{begun, 0, {SAVED_FILE_OLD, SAVED_FILE_OLD}, {"", ""}};
-        return begun;
-    }
-    const uint8_t* const bytes[2] = {base_buffer, craft_buffer};
-    const int32_t lengths[2] = {base_length, craft_length};
     PairSave own;
     PairSave& r = report ? *report : own;
-    int16_t result = save_game_file_pair(dir, pair_names, pair_temp_names, bytes, lengths, &r);
-    last_save_cause = result == SAVE_OK ? (int16_t)DOS_CAUSE_NONE : (int16_t)dos_last_cause();
-    end_save(dir, pair_names, 2, r.state[0] != SAVED_FILE_OLD || r.state[1] != SAVED_FILE_OLD);
+    r = PairSave{SAVE_NOT_CREATED, 0, {SAVED_FILE_OLD, SAVED_FILE_OLD}, {"", ""}};
+    if (!base_buffer || !craft_buffer || base_length < 0 || craft_length < 0) {
+        last_save_cause = DOS_CAUSE_NONE;
+        return r.result;
+    }
+    const SaveFile files[2] = {{pair_names[0], pair_temp_names[0], base_buffer, (size_t)base_length},
+                               {pair_names[1], pair_temp_names[1], craft_buffer, (size_t)craft_length}};
+    static SaveReport done;
+    int16_t result = save_asking(SaveRequest{dir, files, 2, nullptr, 0, 0, 1}, &done);
+    r.result = result;
+    r.failed = done.failed < 0 ? (int16_t)-1 : done.failed;
+    for (int i = 0; i < 2; i++) {
+        r.state[i] = done.state[i];
+        memcpy(r.kept[i], done.kept[i], KEPT_PATH_SIZE);
+    }
+    // A save that did not begin is told once, as of the first file.
+    if (r.failed < 0 && result != SAVE_OK && result != SAVE_UNCONFIRMED) r.failed = 0;
     return result;
 }
 

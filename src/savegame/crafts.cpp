@@ -1,8 +1,8 @@
 // The craft file image.
 #include "savegame/crafts.h"
 
-#include "savegame/backup.h"
 #include "savegame/gamefile.h"
+#include "savegame/transaction.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void set_craft_byte(int16_t offset, int16_t craft, int16_t value) {
 }
 
 int16_t save_crafts(const char* dir) {
-    return save_guarded(dir, "CRAFT.DAT", "CRAFT.$$$", craft_buffer, craft_length);
+    return save_one_file(dir, "CRAFT.DAT", "CRAFT.$$$", craft_buffer, craft_length);
 }
 
 void apply_craft_option(void) {

@@ -2,13 +2,14 @@
 #include "savegame/funds.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
-#include "savegame/backup.h"
-#include "savegame/gamefile.h"
-#include "savegame/guard.h"
 #include "runtime/catalogue.h"
 #include "runtime/message_numbers.h"
+#include "savegame/gamefile.h"
+#include "savegame/read_marks.h"
+#include "savegame/transaction.h"
 
 namespace {
 
@@ -48,70 +49,85 @@ void set_funds(int32_t funds) {
     funds_value = funds;
 }
 
+namespace {
+
+// Message 83 with the path, the cause as its title.
+void show_funds_failure(const char* path) {
+    char text[256];
+    format_message_text(text, sizeof text, MSG_CANNOT_CREATE, path, nullptr);
+    show_game_file_message_caused(text, last_save_cause);
+}
+
+// Tells a failed funds save.
+void show_funds_save(const char* path, const char* temp_path, int16_t result) {
+    switch (result) {
+        case SAVE_OK: case SAVE_DECLINED: break;
+        case SAVE_NOT_CREATED: case SAVE_NOT_WRITTEN: show_funds_failure(temp_path); break;
+        case SAVE_NOT_REPLACED: case SAVE_NOT_READ: case SAVE_READ_ONLY: show_funds_failure(path); break;
+        default: show_save_failure(path, result); break;
+    }
+}
+
+}  // namespace
+
 int16_t save_funds(const char* dir) {
-    const char* const names[1] = {"LIGLOB.DAT"};
-    dos_clear_cause();
-    int16_t begun = begin_save(dir, names, 1);
-    if (begun == SAVE_DECLINED) return begun;
     char path[GAME_PATH_SIZE];
     char temp_path[GAME_PATH_SIZE];
     form_game_path(path, dir, "LIGLOB.DAT");
     form_game_path(temp_path, dir, "TEMP01.DAT");
-    if (begun != SAVE_OK) {
-        last_save_cause = begun == SAVE_NO_BACKUP ? (int16_t)dos_last_cause() : (int16_t)DOS_CAUSE_NONE;
-        if (begun == SAVE_NO_BACKUP) {
-            char text[256];
-            format_backup_failure(text, sizeof text, dir);
-            show_game_file_message_caused(text, last_save_cause);
-        } else {
-            show_save_failure(path, begun);
+    static SaveReport report;
+    bool again = false;
+    for (;;) {
+        // The whole file is read; its first four bytes become the funds, the
+        // rest stays as it is. A file shorter than four bytes becomes four.
+        dos_clear_cause();
+        uint8_t* old = nullptr;
+        size_t length = 0;
+        int state = read_whole_file(path, READ_CHECK_MAX, &old, &length);
+        FileMark seen;
+        // A file gone since it was read is another program's change, which
+        // the player is asked about; one never read cannot be rewritten.
+        bool gone = state == 1 && has_read_mark(path) && check_read_bytes(path, 1, nullptr, 0, &seen) != READ_SAME;
+        if (state != 0 && !gone) {
+            free(old);
+            last_save_cause = (int16_t)dos_last_cause();
+            // Making TEMP01.DAT is the rewrite's first step: when that could
+            // not be done either, TEMP01.DAT is the file named (the look
+            // changes nothing on the disk).
+            bool no_temp = !dos_file_could_be_created(temp_path);
+            show_funds_failure(no_temp ? temp_path : path);
+            return no_temp ? SAVE_NOT_CREATED : SAVE_NOT_READ;
         }
-        return begun;
-    }
-    // The whole file is read; its first four bytes become the funds, the
-    // rest stays as it is. A file shorter than four bytes becomes four.
-    DosFile* old = dos_open(path, "rb");
-    long length = old ? dos_length(old) : -1;
-    size_t size = length < 4 ? 4 : (size_t)length;
-    uint8_t* bytes = length >= 0 ? (uint8_t*)calloc(size, 1) : nullptr;
-    bool read = bytes && (length == 0 || dos_read(bytes, (size_t)length, old) == (size_t)length);
-    if (old && dos_close(old) != 0) read = false;
-    if (!read) {
-        last_save_cause = (int16_t)dos_last_cause();
-        end_save(dir, names, 1, false);
+        size_t size = length < 4 ? 4 : length;
+        uint8_t* bytes = (uint8_t*)calloc(size, 1);
+        if (!bytes) {
+            free(old);
+            last_save_cause = DOS_CAUSE_NONE;
+            show_funds_failure(temp_path);
+            return SAVE_NOT_CREATED;
+        }
+        if (length) memcpy(bytes, old, length);
+        uint32_t value = (uint32_t)funds_value;
+        for (int i = 0; i < 4; i++) bytes[i] = (uint8_t)(value >> 8 * i);
+        const SaveFile file{"LIGLOB.DAT", "TEMP01.DAT", bytes, size};
+        const SaveRequest q{dir, &file, 1, nullptr, 0, (int16_t)(again ? 1 : 0), 1};
+        // The bytes kept are those just read: when they are not what the
+        // editor read, that is asked about before anything is done.
+        int16_t result = SAVE_CHANGED;
+        if (!gone && check_read_bytes(path, state, old, length, &seen) == READ_SAME) {
+            result = run_save_transaction(q, &report);
+            seen = report.seen[0];
+        }
+        free(old);
         free(bytes);
-        // Making TEMP01.DAT is the rewrite's first step: when that could not
-        // be done either, TEMP01.DAT is the file named (the look changes
-        // nothing on the disk).
-        const char* named = path;
-        int16_t result = SAVE_NOT_READ;
-        if (!dos_file_could_be_created(temp_path)) {
-            named = temp_path;
-            result = SAVE_NOT_CREATED;
+        if (result != SAVE_CHANGED) {
+            show_funds_save(path, temp_path, result);
+            return result;
         }
-        char text[256];
-        format_message_text(text, sizeof text, MSG_CANNOT_CREATE, named, nullptr);
-        show_game_file_message_caused(text, last_save_cause);
-        return result;
+        if (!ask_save_over_changed(path)) return SAVE_DECLINED;
+        // What the file held when it was looked at counts as read: the next
+        // round reads it again and asks again should it change once more.
+        remember_mark(path, seen);
+        again = true;
     }
-    uint32_t value = (uint32_t)funds_value;
-    for (int i = 0; i < 4; i++) bytes[i] = (uint8_t)(value >> 8 * i);
-    int16_t result = save_game_file(dir, "LIGLOB.DAT", "TEMP01.DAT", bytes, (int32_t)size);
-    last_save_cause = result == SAVE_OK ? (int16_t)DOS_CAUSE_NONE : (int16_t)dos_last_cause();
-    end_save(dir, names, 1, save_changed_a_file(result));
-    free(bytes);
-    char text[256];
-    switch (result) {
-        case SAVE_OK: break;
-        case SAVE_NOT_CREATED: case SAVE_NOT_WRITTEN:
-            format_message_text(text, sizeof text, MSG_CANNOT_CREATE, temp_path, nullptr);
-            show_game_file_message_caused(text, last_save_cause);
-            break;
-        case SAVE_NOT_REPLACED: case SAVE_NOT_READ: case SAVE_READ_ONLY:
-            format_message_text(text, sizeof text, MSG_CANNOT_CREATE, path, nullptr);
-            show_game_file_message_caused(text, last_save_cause);
-            break;
-        default: show_save_failure(path, result); break;
-    }
-    return result;
 }

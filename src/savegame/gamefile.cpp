@@ -1,26 +1,50 @@
-// Reading game files whole and writing them back safely.
+// Reading game files whole, and the boxes that tell what a save did.
 #include "savegame/gamefile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
 #include "runtime/message_numbers.h"
-#include "savegame/backup.h"
-#include "savegame/guard.h"
+#include "savegame/own_place.h"
+#include "savegame/read_marks.h"
+#include "screen/font.h"
+#include "screen/mouse.h"
+#include "screen/polls.h"
+#include "screen/video.h"
 #include "screen/widgets.h"
-
-void form_game_path(char* out, const char* dir, const char* name) {
-    snprintf(out, GAME_PATH_SIZE, "%s%s", dir, name);
-}
 
 char last_game_file_message[256];
 int16_t last_save_cause;
+int16_t last_save_place_problem;
+
+namespace {
+
+enum { KEY_ESC = 27 };
+
+// The directory part of path, up to and with its last separator (with_end)
+// or without it.
+void form_dir_of(char* out, const char* path, bool with_end) {
+    snprintf(out, GAME_PATH_SIZE, "%s", path);
+    char* end = out;
+    for (char* p = out; *p; p++)
+        if (*p == '\\' || *p == '/') end = with_end ? p + 1 : p;
+    *end = 0;
+}
+
+}  // namespace
 
 const char* cause_text(int16_t cause) {
+    if (cause == DOS_CAUSE_IN_USE) return message_text(MSG_CAUSE_IN_USE);
     return cause > DOS_CAUSE_NONE && cause <= DOS_CAUSE_IO ? message_text((int16_t)(MSG_CAUSE_FIRST + cause - 1))
                                                            : nullptr;
+}
+
+const char* own_place_problem_text(int16_t problem) {
+    if (problem < OWN_PLACE_LINK || problem > OWN_PLACE_UNUSABLE) return nullptr;
+    return message_text((int16_t)(MSG_OWN_PLACE_FIRST + problem - OWN_PLACE_LINK));
 }
 
 void show_game_file_message(const char* text) {
@@ -28,8 +52,11 @@ void show_game_file_message(const char* text) {
 }
 
 void show_game_file_message_caused(const char* text, int16_t cause) {
+    show_game_file_message_titled(text, cause_text(cause));
+}
+
+void show_game_file_message_titled(const char* text, const char* why) {
     snprintf(last_game_file_message, sizeof last_game_file_message, "%s", text);
-    const char* why = cause_text(cause);
     if (display_is_open()) {
         // The cause is the box's title: "Error: the disk is full".
         message_box(why ? why : message_text(MSG_ERROR), text, message_text(MSG_OK));
@@ -60,6 +87,31 @@ void show_cannot_write(const char* path) {
     show_game_file_message(text);
 }
 
+int read_whole_file(const char* path, size_t max, uint8_t** bytes, size_t* length) {
+    *bytes = nullptr;
+    *length = 0;
+    DosFile* file = dos_open(path, "rb");
+    if (!file) {
+        // Missing, or there and not to be read (a link, a FIFO ...).
+        uint8_t* peeked = nullptr;
+        size_t ignored;
+        int state = dos_peek_file(path, 0, &peeked, &ignored);
+        free(peeked);
+        return state == 1 ? 1 : 2;
+    }
+    long size = dos_length(file);
+    uint8_t* buffer = size >= 0 && (size_t)size <= max ? (uint8_t*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
+    bool ok = buffer && dos_read(buffer, (size_t)size, file) == (size_t)size && dos_getc(file) == -1;
+    if (dos_close(file) != 0) ok = false;
+    if (!ok) {
+        free(buffer);
+        return 2;
+    }
+    *bytes = buffer;
+    *length = (size_t)size;
+    return 0;
+}
+
 int16_t load_game_file(const char* path, uint8_t* buffer, int32_t size, int32_t* length) {
     if (!buffer) return 1;
     DosFile* file = dos_open(path, "rb");
@@ -86,162 +138,25 @@ int16_t load_game_file(const char* path, uint8_t* buffer, int32_t size, int32_t*
     return 0;
 }
 
-int16_t save_game_file(const char* dir, const char* name, const char* temp_name,
-                       const uint8_t* bytes, int32_t length) {
-    if (!bytes || length < 0) return SAVE_NOT_CREATED;
-    char path[GAME_PATH_SIZE];
-    form_game_path(path, dir, name);
-    static DosReplacement r;
-    int result = dos_prepare_replace(&r, path, temp_name, bytes, (size_t)length);
-    if (result != DOS_REPLACE_OK) return (int16_t)result;
-    // A rewrite in place is no longer old nor new while it runs: the
-    // journal keeps the old bytes for the next start should it be cut short.
-    bool journaled = false;
-    if (r.way == 2) {
-        const JournalFile file{name, "", &r};
-        if (write_journal(dir, &file, 1) != 0) {
-            dos_release_replace(&r);
-            return SAVE_NOT_CREATED;
-        }
-        journaled = true;
-    }
-    result = dos_finish_replace(&r);
-    dos_release_replace(&r);
-    if (journaled && result != DOS_REPLACE_DAMAGED) remove_journal(dir);
-    return (int16_t)result;
-}
-
 bool save_changed_a_file(int16_t result) {
     return result == SAVE_OK || result == SAVE_UNCONFIRMED || result == SAVE_DAMAGED || result == SAVE_PAIR_SPLIT;
 }
 
-int16_t save_guarded(const char* dir, const char* name, const char* temp_name, const uint8_t* bytes,
-                     int32_t length) {
-    dos_clear_cause();
-    const char* names[1] = {name};
-    int16_t result = begin_save(dir, names, 1);
-    if (result == SAVE_OK) {
-        result = save_game_file(dir, name, temp_name, bytes, length);
-        last_save_cause = (int16_t)dos_last_cause();
-        end_save(dir, names, 1, save_changed_a_file(result));
-    } else {
-        last_save_cause = (int16_t)dos_last_cause();
-    }
-    if (result == SAVE_OK || result == SAVE_DECLINED || result == SAVE_LOCKED) last_save_cause = DOS_CAUSE_NONE;
-    return result;
-}
-
-namespace {
-
-// The two replacements of a paired save; large, so kept out of the stack.
-DosReplacement pair[2];
-
-int16_t state_after(int result) {
-    if (result == DOS_REPLACE_OK || result == DOS_REPLACE_UNCONFIRMED) return SAVED_FILE_NEW;
-    return result == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_OLD;
-}
-
-}  // namespace
-
-int16_t save_game_file_pair(const char* dir, const char* const names[2], const char* const temp_names[2],
-                            const uint8_t* const bytes[2], const int32_t lengths[2], PairSave* report) {
-    PairSave own;
-    PairSave& r = report ? *report : own;
-    r = PairSave{SAVE_OK, -1, {SAVED_FILE_OLD, SAVED_FILE_OLD}, {"", ""}};
-    for (int i = 0; i < 2; i++) {
-        if (!bytes[i] || lengths[i] < 0) {
-            r.result = SAVE_NOT_CREATED;
-            r.failed = (int16_t)i;
-            return r.result;
-        }
-    }
-    char paths[2][GAME_PATH_SIZE];
-    for (int i = 0; i < 2; i++) form_game_path(paths[i], dir, names[i]);
-
-    // Both new files are made before either is put in place.
-    int prepared = 0;
-    int result = DOS_REPLACE_OK;
-    for (; prepared < 2; prepared++) {
-        result = dos_prepare_replace(&pair[prepared], paths[prepared], temp_names[prepared], bytes[prepared],
-                                     (size_t)lengths[prepared]);
-        if (result != DOS_REPLACE_OK) break;
-    }
-    if (result != DOS_REPLACE_OK) {
-        for (int i = 0; i < prepared; i++) dos_release_replace(&pair[i]);
-        r.result = (int16_t)result;
-        r.failed = (int16_t)prepared;
-        return r.result;
-    }
-    // Both are named in the journal before the first takes its place, so
-    // that a kill between the two is finished or undone at the next start.
-    const JournalFile journal[2] = {{names[0], temp_names[0], &pair[0]}, {names[1], temp_names[1], &pair[1]}};
-    if (write_journal(dir, journal, 2) != 0) {
-        for (DosReplacement& p : pair) dos_release_replace(&p);
-        r.result = SAVE_NOT_CREATED;
-        r.failed = 0;
-        return r.result;
-    }
-
-    int first = dos_finish_replace(&pair[0]);
-    r.state[0] = state_after(first);
-    if (r.state[0] != SAVED_FILE_NEW) {
-        r.result = (int16_t)first;
-        r.failed = 0;
-    } else {
-        int second = dos_finish_replace(&pair[1]);
-        r.state[1] = state_after(second);
-        if (r.state[1] == SAVED_FILE_NEW) {
-            r.result = first == DOS_REPLACE_UNCONFIRMED ? (int16_t)first : (int16_t)second;
-            if (r.result != SAVE_OK) r.failed = first == DOS_REPLACE_UNCONFIRMED ? 0 : 1;
-        } else {
-            // The second file keeps (or lost) its old contents: the first
-            // gets its old ones back, so that the pair stays a pair.
-            r.result = (int16_t)second;
-            r.failed = 1;
-            int undone = dos_undo_replace(&pair[0]);
-            if (undone == DOS_REPLACE_OK || undone == DOS_REPLACE_UNCONFIRMED) {
-                r.state[0] = SAVED_FILE_OLD;
-            } else {
-                r.state[0] = undone == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_NEW;
-                r.result = SAVE_PAIR_SPLIT;
-            }
-        }
-    }
-    // A split pair: the new contents of every file that lacks them are left
-    // in a file of their own, so that the user can complete the pair.
-    if (r.result == SAVE_PAIR_SPLIT) {
-        for (int i = 0; i < 2; i++) {
-            if (r.state[i] != SAVED_FILE_NEW) dos_keep_new_contents(&pair[i], r.kept[i], sizeof r.kept[i]);
-        }
-    }
-    for (DosReplacement& p : pair) dos_release_replace(&p);
-    // A pair come apart keeps its journal: the next start completes it from
-    // the new contents kept beside it, or puts both files back.
-    if (r.result != SAVE_PAIR_SPLIT && r.state[0] != SAVED_FILE_DAMAGED && r.state[1] != SAVED_FILE_DAMAGED)
-        remove_journal(dir);
-    return r.result;
-}
-
 void format_save_failure(char* text, size_t size, const char* path, int16_t result, const char* kept) {
+    // Told of the save directory: path up to its last separator.
+    char dir[GAME_PATH_SIZE];
     if (result == SAVE_NO_BACKUP) {
-        // Told of the save directory: path up to its last separator.
-        char dir[GAME_PATH_SIZE];
-        snprintf(dir, sizeof dir, "%s", path);
-        char* end = dir;
-        for (char* p = dir; *p; p++)
-            if (*p == '\\' || *p == '/') end = p + 1;
-        *end = 0;
+        form_dir_of(dir, path, true);
         format_backup_failure(text, size, dir);
         return;
     }
-    if (result == SAVE_LOCKED) {
-        char dir[GAME_PATH_SIZE];
-        snprintf(dir, sizeof dir, "%s", path);
-        char* end = dir;
-        for (char* p = dir; *p; p++)
-            if (*p == '\\' || *p == '/') end = p;
-        *end = 0;
-        format_message_text(text, size, MSG_LOCKED, dir, nullptr);
+    if (result == SAVE_LOCKED || result == SAVE_PENDING) {
+        form_dir_of(dir, path, false);
+        format_message_text(text, size, result == SAVE_LOCKED ? MSG_LOCKED : MSG_SAVE_PENDING, dir, nullptr);
+        return;
+    }
+    if (result == SAVE_UNREADABLE) {
+        format_message_text(text, size, MSG_SAVE_UNREADABLE, path, nullptr);
         return;
     }
     int16_t message = MSG_SAVE_FAILED;
@@ -253,11 +168,22 @@ void format_save_failure(char* text, size_t size, const char* path, int16_t resu
     format_message_texts(text, size, message, texts, 2);
 }
 
+namespace {
+
+// The title of a failed save's box: why the own place was refused, when no
+// backup could be made for that; otherwise the cause.
+const char* save_failure_title(int16_t result) {
+    const char* place = result == SAVE_NO_BACKUP ? own_place_problem_text(last_save_place_problem) : nullptr;
+    return place ? place : cause_text(last_save_cause);
+}
+
+}  // namespace
+
 void show_save_failure(const char* path, int16_t result) {
     if (result == SAVE_OK || result == SAVE_DECLINED) return;
     char text[256];
     format_save_failure(text, sizeof text, path, result, nullptr);
-    show_game_file_message_caused(text, last_save_cause);
+    show_game_file_message_titled(text, save_failure_title(result));
 }
 
 void show_pair_save(const char* dir, const char* const names[2], const PairSave* report) {
@@ -271,6 +197,61 @@ void show_pair_save(const char* dir, const char* const names[2], const PairSave*
         int16_t result = report->state[i] == SAVED_FILE_DAMAGED ? (int16_t)SAVE_DAMAGED : report->result;
         if (report->result == SAVE_PAIR_SPLIT && report->state[i] == SAVED_FILE_OLD) result = SAVE_NOT_WRITTEN;
         format_save_failure(text, sizeof text, path, result, report->kept[i]);
-        show_game_file_message_caused(text, last_save_cause);
+        show_game_file_message_titled(text, save_failure_title(result));
     }
+}
+
+void format_backup_failure(char* text, size_t size, const char* dir) {
+    char name[SLOT_DIR_NAME_SIZE];
+    format_message_text(text, size, MSG_NO_BACKUP, form_slot_name(name, sizeof name, dir) == 0 ? name : dir,
+                        nullptr);
+}
+
+void show_backup_failure(const char* dir) {
+    char text[256];
+    format_backup_failure(text, sizeof text, dir);
+    show_game_file_message_titled(text, save_failure_title(SAVE_NO_BACKUP));
+}
+
+int16_t ask_save_over_changed(const char* path) {
+    if (!display_is_open()) return 0;
+    char text[256];
+    format_message_text(text, sizeof text, MSG_CHANGED, path, nullptr);
+    int16_t w = text_width(text);
+    int16_t x = w <= 233 ? (int16_t)(320 - w / 2) : (int16_t)203;
+    draw_titled_panel(message_text(MSG_CHANGED_TITLE), 200, 190, 439, 290);
+    int16_t saved_x2 = clip_x2;
+    clip_x2 = 437;
+    draw_text(text, x, 225, 0);
+    clip_x2 = saved_x2;
+    const BoxButton answers[2] = {
+        {message_text(MSG_YES), 240, 260, 300, 280, 241, 261, 299, 279},
+        {message_text(MSG_NO), 340, 260, 400, 280, 341, 261, 399, 279},
+    };
+    for (const BoxButton& b : answers) draw_label(b.text, b.x1, b.y1, b.x2, b.y2);
+    int16_t answer = -1;
+    while (answer < 0) {
+        // Esc answers no here: the editor stays open with its edits.
+        uint16_t word;
+        if (bios_peek_key(&word) && (word & 0xFF) == KEY_ESC) {
+            bios_read_key();
+            answer = 0;
+            break;
+        }
+        // The light poll leaves ordinary keys waiting: Esc is looked at
+        // above, and does not end the program here.
+        MouseState m = read_mouse();
+        poll_events_light(&m.x, &m.y, &m.buttons);
+        if (!m.buttons) continue;
+        for (int16_t i = 0; i < 2; i++) {
+            const BoxButton& b = answers[i];
+            if (b.press_x1 <= m.x && m.x <= b.press_x2 && b.press_y1 <= m.y && m.y <= b.press_y2 &&
+                track_button(b.text, b.x1, b.y1, b.x2, b.y2) == 1)
+                answer = i == 0 ? 1 : 0;
+        }
+    }
+    hide_pointer();
+    fill_box(200, 190, 439, 290, 7);
+    show_pointer();
+    return answer;
 }

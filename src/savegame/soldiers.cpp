@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "savegame/backup.h"
 #include "savegame/gamefile.h"
+#include "savegame/transaction.h"
 
 namespace {
 
@@ -74,5 +74,5 @@ void set_soldier_word(int16_t soldier, int16_t offset, int16_t value) {
 }
 
 int16_t save_soldiers(const char* dir) {
-    return save_guarded(dir, "SOLDIER.DAT", "SOLDIER.$$$", soldier_buffer, soldier_length);
+    return save_one_file(dir, "SOLDIER.DAT", "SOLDIER.$$$", soldier_buffer, soldier_length);
 }

@@ -8,8 +8,9 @@
 #include "platform/platform.h"
 #include "runtime/catalogue.h"
 #include "runtime/message_numbers.h"
-#include "savegame/backup.h"
+#include "savegame/backups.h"
 #include "savegame/gamefile.h"
+#include "savegame/restore.h"
 #include "savegame/slots.h"
 
 namespace {
@@ -108,10 +109,13 @@ int run_restore_option(const char* number_word) {
 
 namespace {
 
-// The cause of the failure just told, on a line of its own.
-void print_cause(void) {
-    int cause = dos_last_cause();
-    if (cause != DOS_CAUSE_NONE) console_printf("%s\n", message_text((int16_t)(MSG_CAUSE_FIRST + cause - 1)));
+// The cause of the failure just told, on a line of its own, and why the
+// player's own place was not used when that is why no backup was made.
+void print_cause(int16_t result) {
+    const char* place = result == RESTORE_NO_BACKUP ? own_place_problem_text(last_save_place_problem) : nullptr;
+    if (place) console_printf("%s\n", place);
+    const char* cause = cause_text(last_save_cause);
+    if (cause) console_printf("%s\n", cause);
 }
 
 int choose_and_restore(const char* dir, const char* number, const BackupEntry* names, int16_t count) {
@@ -165,7 +169,9 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
     static char where[BACKUP_PATH_SIZE];
     dos_clear_cause();
     int16_t result = restore_backup_checked(dir, backup.folder, where, 0);
-    if (result == RESTORE_CHANGED) {
+    // Asked again for as long as the game keeps saving meanwhile; the lock
+    // is not held while the player answers.
+    while (result == RESTORE_CHANGED) {
         // The game saved while the list was shown: put back over it only
         // when the player says so (what it holds now is backed up first).
         print_message(MSG_RESTORE_CHANGED, number);
@@ -190,12 +196,13 @@ int choose_and_restore(const char* dir, const char* number, const BackupEntry* n
         return 0;
     }
     case RESTORE_LOCKED: print_message(MSG_RESTORE_LOCKED, number); return 1;
+    case RESTORE_PENDING: print_message(MSG_RESTORE_PENDING, number); return 1;
     case RESTORE_UNREADABLE: print_message(MSG_RESTORE_UNREADABLE, where); break;
     case RESTORE_NO_BACKUP: print_message(MSG_RESTORE_CANNOT_BACK_UP, where); break;
     case RESTORE_NOT_WRITTEN: print_message(MSG_RESTORE_NOT_REPLACED, where); break;
     default: print_message(MSG_RESTORE_HALF_DONE, where); break;
     }
-    print_cause();
+    print_cause(result);
     return 1;
 }
 

@@ -24,7 +24,7 @@
 #include "runtime/random.h"
 #include "runtime/shutdown.h"
 #include "savegame/gamefile.h"
-#include "savegame/guard.h"
+#include "savegame/recovery.h"
 #include "savegame/slots.h"
 #include "screen/entry.h"
 #include "screen/font.h"
@@ -265,6 +265,28 @@ int run_command_line(int argc, char** argv) {
     return GOES_ON;
 }
 
+// 1 when the options, read as run_command_line reads them, reach /HELP, /H
+// or /? before any option that does its work and ends the program (or a
+// --help, -h or --version stands anywhere): then the program ends without
+// reading or writing a saved game.
+bool asks_only_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--version") == 0)
+            return true;
+    }
+    for (int i = 1; i < argc; i++) {
+        if (strlen(argv[i]) >= WORD_SIZE) continue;
+        char word[WORD_SIZE];
+        upper_ascii(argv[i], word, sizeof word);
+        if (strcmp(word, "/HELP") == 0 || strcmp(word, "/H") == 0 || strcmp(word, "/?") == 0) return true;
+        if (strcmp(word, "/LANGUAGE") == 0 || strcmp(word, "/LOAD") == 0) i++;
+        else if (strcmp(word, "/UNINSTALL") == 0 || strcmp(word, "/MIRTALON") == 0 || strcmp(word, "/RESTORE") == 0 ||
+                 strcmp(word, "--RESTORE") == 0)
+            return false;
+    }
+    return false;
+}
+
 // The words a Linux user tries first: --help and -h print the usage and end
 // as /HELP does, --version prints the version line and ends with code 0.
 // Both come before anything is read or written, wherever they stand on the
@@ -355,8 +377,10 @@ int start_in_text_mode(int argc, char** argv) {
     }
     program_version = "2.30";
     // A save or a restore cut short by a kill or a power cut is finished or
-    // undone before any slot is read (the command line reads them too).
-    recover_all_games();
+    // undone before any slot is read (the command line reads them too), but
+    // not for a command line that only asks for the usage: that changes
+    // nothing on disk.
+    if (!asks_only_for_help(argc, argv)) recover_all_games();
     return run_command_line(argc, argv);
 }
 

@@ -1,9 +1,15 @@
-// Files with DOS-style relative paths on Windows. Names are matched without
-// regard to case by the file system itself; every path crosses to the system
-// as UTF-16 through the wide-character calls. Every handle is binary and not
-// inherited by programs that we start. Files that the game may hold open are
-// opened with read, write and delete sharing where we only read them.
+// The file primitives of host_files.h on Windows, and the few calls of
+// files.h that are this system's own (locks, places). Names are matched
+// without regard to case by the file system itself; every path crosses to
+// the system as UTF-16 through the wide-character calls. Every handle is
+// binary and not inherited by programs that we start. Files that the game
+// may hold open are opened with read, write and delete sharing where we only
+// read them. No reparse point (a symbolic link, a junction) is followed:
+// each file is opened with FILE_FLAG_OPEN_REPARSE_POINT and its attributes
+// checked, and each folder of a path in the game directory is looked at
+// before it is entered.
 #include "platform/file_seams.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "platform/win32/wide.h"
@@ -17,6 +23,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sddl.h>
+
+struct DosPlace {
+    std::string host;  // UTF-8, backslashes; "." the current directory
+};
 
 namespace {
 
@@ -38,29 +49,24 @@ std::wstring wide_path(const char* path) {
     return wide_from_utf8(resolve(path));
 }
 
-std::string directory_of(const std::string& host) {
-    size_t slash = host.find_last_of("\\/");
-    if (slash == std::string::npos) return ".";
-    if (slash == 0 || (slash == 2 && host[1] == ':')) return host.substr(0, slash + 1);
-    return host.substr(0, slash);
-}
-
 std::string joined(const std::string& dir, const std::string& name) {
     if (dir.empty() || dir == ".") return name;
     char last = dir.back();
     return last == '\\' || last == '/' || last == ':' ? dir + name : dir + "\\" + name;
 }
 
-// The name that the directory lists for the last component of `host`,
-// matched without regard to case (the listing, not the name asked for,
-// which a lookup of one name may echo); false when there is none.
-bool listed_name(const std::string& host, std::wstring* name) {
-    size_t slash = host.find_last_of("\\/");
-    std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-    std::wstring wanted = wide_from_utf8(slash == std::string::npos ? host : host.substr(slash + 1));
+std::wstring wide_in(const DosPlace* place, const std::string& name) {
+    return wide_from_utf8(name == "." ? place->host : joined(place->host, name));
+}
+
+// The name that the directory lists for `wanted` (UTF-8), matched without
+// regard to case (the listing, not the name asked for, which a lookup of
+// one name may echo); false when there is none.
+bool listed_name(const std::string& dir, const std::string& wanted_utf8, std::wstring* name) {
+    std::wstring wanted = wide_from_utf8(wanted_utf8);
     if (wanted.empty() || wanted.find_first_of(L"*?") != std::wstring::npos) return false;
     WIN32_FIND_DATAW e;
-    HANDLE h = FindFirstFileW(wide_from_utf8(dir + "*").c_str(), &e);
+    HANDLE h = FindFirstFileW(wide_from_utf8(joined(dir, "*")).c_str(), &e);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool found = false;
     do {
@@ -73,40 +79,332 @@ bool listed_name(const std::string& host, std::wstring* name) {
     return found;
 }
 
-// The path with its last component as the directory stores it, when the
-// file exists: a game stored in lower case keeps its names when a file of
-// it is replaced.
-std::string stored_name(const std::string& host) {
-    std::wstring name;
-    if (!listed_name(host, &name)) return host;
-    size_t slash = host.find_last_of("\\/");
-    std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-    return dir + utf8_from_wide(name);
+std::string stored(const std::string& dir, const std::string& name) {
+    std::wstring listed;
+    return listed_name(dir, name, &listed) ? utf8_from_wide(listed) : name;
 }
 
 DWORD attributes_of(const std::wstring& path) {
     return GetFileAttributesW(path.c_str());
 }
 
-bool is_file(DWORD a) {
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool is_dir(DWORD a) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Opens for reading, sharing everything with the game.
-HANDLE open_for_reading(const std::wstring& path) {
-    return CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+bool is_korbak(const std::string& comp) {
+    return CompareStringOrdinal(wide_from_utf8(comp).c_str(), -1, L"KORBAK", -1, TRUE) == CSTR_EQUAL;
 }
 
-// A C stream over a handle of ours; the handle is closed with it.
-FILE* stream_of(HANDLE h, int flags, const char* mode) {
-    int fd = _open_osfhandle((intptr_t)h, flags | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) {
+HostKind kind_of(DWORD a) {
+    if (a == INVALID_FILE_ATTRIBUTES) return HOST_MISSING;
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return HOST_LINK;
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return HOST_DIR;
+    return HOST_FILE;
+}
+
+void fill_info(const BY_HANDLE_FILE_INFORMATION& i, HostInfo* info) {
+    info->kind = kind_of(i.dwFileAttributes);
+    info->size = ((uint64_t)i.nFileSizeHigh << 32) | i.nFileSizeLow;
+    info->mode = info->kind == HOST_DIR ? 0755 : (i.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
+    info->uid = info->gid = 0;
+    info->links = i.nNumberOfLinks;
+    info->device = i.dwVolumeSerialNumber;
+}
+
+// failing value with errno from the system's last error.
+template <typename T>
+T last_error(T result) {
+    set_errno_from_last_error();
+    return result;
+}
+
+}  // namespace
+
+// --- the primitives -------------------------------------------------------
+
+int host_open_parent(const char* path, DosPlace** place, std::string* name, bool whole) {
+    *place = nullptr;
+    std::string host = resolve(path);
+    while (host.size() > 1 && host.back() == '\\' && host[host.size() - 2] != ':') host.pop_back();
+    bool rooted = host[0] == '\\' || (host.size() > 1 && host[1] == ':');
+    std::string dir = ".";
+    std::string last = host;
+    size_t slash = host.find_last_of('\\');
+    if (whole || host == ".") {
+        dir = host;
+        last = ".";
+    } else if (slash != std::string::npos) {
+        dir = slash == 0 || (slash == 2 && host[1] == ':') ? host.substr(0, slash + 1) : host.substr(0, slash);
+        last = host.substr(slash + 1);
+    }
+    // Each folder of a path in the game directory, before it is entered:
+    // no reparse point but KORBAK at its start.
+    if (!rooted && dir != ".") {
+        size_t start = 0;
+        for (int i = 0;; i++) {
+            size_t end = dir.find('\\', start);
+            std::string comp = dir.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string prefix = dir.substr(0, end);
+            if (!comp.empty() && comp != "." && comp != "..") {
+                DWORD a = attributes_of(wide_from_utf8(prefix));
+                if (a == INVALID_FILE_ATTRIBUTES) return last_error(-1);
+                if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+                    errno = ENOTDIR;
+                    return -1;
+                }
+                if ((a & FILE_ATTRIBUTE_REPARSE_POINT) && !(i == 0 && is_korbak(comp))) {
+                    errno = ELOOP;
+                    return -1;
+                }
+            }
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    } else if (!is_dir(attributes_of(wide_from_utf8(dir)))) {
+        errno = ENOENT;
+        return -1;
+    }
+    *name = last == "." || last == ".." ? last : stored(dir, last);
+    *place = new DosPlace{dir};
+    return 0;
+}
+
+void host_close_place(DosPlace* place) {
+    delete place;
+}
+
+std::string host_path_in(const DosPlace* place, const std::string& name) {
+    return name == "." ? place->host : joined(place->host, name);
+}
+
+int host_info_at(DosPlace* place, const std::string& name, HostInfo* info) {
+    memset(info, 0, sizeof *info);
+    std::wstring path = wide_in(place, name);
+    HANDLE h = CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD why = GetLastError();
+        if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) {
+            info->kind = HOST_MISSING;
+            return 0;
+        }
+        DWORD a = attributes_of(path);
+        if (a == INVALID_FILE_ATTRIBUTES) return last_error(-1);
+        info->kind = kind_of(a);
+        info->mode = (a & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
+        info->links = 1;
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION i;
+    bool ok = GetFileInformationByHandle(h, &i) != 0;
+    CloseHandle(h);
+    if (!ok) return last_error(-1);
+    fill_info(i, info);
+    return 0;
+}
+
+HostHandle host_open_at(DosPlace* place, const std::string& name, HostOpen how, unsigned) {
+    if (name == "." || name == "..") {
+        errno = EISDIR;
+        return HOST_NONE;
+    }
+    std::wstring path = wide_in(place, name);
+    DWORD a = attributes_of(path);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        errno = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? ELOOP : EISDIR;
+        return HOST_NONE;
+    }
+    DWORD access = GENERIC_READ;
+    DWORD share = FILE_SHARE_READ;
+    DWORD creation = OPEN_EXISTING;
+    switch (how) {
+        case HOST_OPEN_READ: share = SHARE_ALL; break;
+        case HOST_OPEN_UPDATE: access |= GENERIC_WRITE; break;
+        case HOST_OPEN_CREATE_NEW: access |= GENERIC_WRITE; share = 0; creation = CREATE_NEW; break;
+        case HOST_OPEN_TRUNCATE: access |= GENERIC_WRITE; creation = CREATE_ALWAYS; break;
+    }
+    HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, creation,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_error(HOST_NONE);
+    BY_HANDLE_FILE_INFORMATION i;
+    int refused = 0;
+    if (GetFileType(h) != FILE_TYPE_DISK) refused = ENXIO;
+    else if (!GetFileInformationByHandle(h, &i)) refused = EIO;
+    else if (i.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) refused = ELOOP;
+    else if (i.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) refused = EISDIR;
+    if (refused) {
         CloseHandle(h);
+        errno = refused;
+        return HOST_NONE;
+    }
+    return (HostHandle)h;
+}
+
+int host_handle_info(HostHandle h, HostInfo* info) {
+    BY_HANDLE_FILE_INFORMATION i;
+    if (!GetFileInformationByHandle((HANDLE)h, &i)) return last_error(-1);
+    fill_info(i, info);
+    return 0;
+}
+
+long host_read_at(HostHandle h, void* buffer, size_t count, uint64_t at) {
+    OVERLAPPED where = {};
+    where.Offset = (DWORD)at;
+    where.OffsetHigh = (DWORD)(at >> 32);
+    DWORD n = 0;
+    if (count > (1u << 30)) count = 1u << 30;
+    if (!ReadFile((HANDLE)h, buffer, (DWORD)count, &n, &where)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+        return last_error(-1L);
+    }
+    return (long)n;
+}
+
+long host_write_at(HostHandle h, const void* bytes, size_t count, uint64_t at) {
+    OVERLAPPED where = {};
+    where.Offset = (DWORD)at;
+    where.OffsetHigh = (DWORD)(at >> 32);
+    DWORD n = 0;
+    if (count > (1u << 30)) count = 1u << 30;
+    if (!WriteFile((HANDLE)h, bytes, (DWORD)count, &n, &where)) return last_error(-1L);
+    return (long)n;
+}
+
+int host_sync(HostHandle h) {
+    return FlushFileBuffers((HANDLE)h) ? 0 : last_error(-1);
+}
+
+int host_truncate(HostHandle h, uint64_t length) {
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = (LONGLONG)length;
+    return SetFileInformationByHandle((HANDLE)h, FileEndOfFileInfo, &end, sizeof end) ? 0 : last_error(-1);
+}
+
+int host_close(HostHandle h) {
+    return CloseHandle((HANDLE)h) ? 0 : last_error(-1);
+}
+
+int host_give_owner(HostHandle, unsigned, unsigned) {
+    return 0;
+}
+
+void host_give_mode(HostHandle, unsigned) {}
+
+void host_adopt(DosPlace*, HostHandle, const std::string&) {}
+
+unsigned host_new_file_mode(void) {
+    return 0644;
+}
+
+int host_may_write_at(DosPlace* place, const std::string& name) {
+    // A sharing violation here (the game has it open) is no answer yet: the
+    // step that puts the new contents in place tells it.
+    HANDLE probe = CreateFileW(wide_in(place, name).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_ACCESS_DENIED) return last_error(0);
+        return 1;
+    }
+    CloseHandle(probe);
+    return 1;
+}
+
+int host_rename_at(DosPlace* from_place, const std::string& from, DosPlace* to_place, const std::string& to,
+                   HostRename how) {
+    // Without MOVEFILE_REPLACE_EXISTING nothing that exists is replaced, on
+    // every file system: there is nothing to look at first.
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (how == HOST_RENAME_REPLACE ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(wide_in(from_place, from).c_str(), wide_in(to_place, to).c_str(), flags)) return last_error(-1);
+    return 0;
+}
+
+int host_exchange_at(DosPlace* place, const std::string& a, const std::string& b) {
+    // ReplaceFileW puts `a` in `b`'s place and keeps the file it replaces
+    // under a backup name, which then takes `a`'s name.
+    std::wstring wa = wide_in(place, a);
+    std::wstring wb = wide_in(place, b);
+    std::wstring backup = wa + L"~";
+    DeleteFileW(backup.c_str());
+    if (!ReplaceFileW(wb.c_str(), wa.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        DWORD why = GetLastError();
+        if (why == ERROR_CALL_NOT_IMPLEMENTED || why == ERROR_NOT_SUPPORTED || why == ERROR_INVALID_FUNCTION) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (why == ERROR_UNABLE_TO_REMOVE_REPLACED || why == ERROR_SHARING_VIOLATION) {
+            errno = EBUSY;
+            return -1;
+        }
+        return last_error(-1);
+    }
+    // Should the backup not take the name, the new file is in place all the
+    // same: the old one stays under the backup name.
+    MoveFileExW(backup.c_str(), wa.c_str(), MOVEFILE_WRITE_THROUGH);
+    return 0;
+}
+
+int host_remove_at(DosPlace* place, const std::string& name) {
+    std::wstring path = wide_in(place, name);
+    if (DeleteFileW(path.c_str())) return 0;
+    DWORD why = GetLastError();
+    // The running program cannot be deleted while it runs: it goes aside
+    // now and is deleted when the program ends.
+    if ((why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION) && delete_own_program_at_exit(path)) return 0;
+    SetLastError(why);
+    return last_error(-1);
+}
+
+int host_remove_dir_at(DosPlace* place, const std::string& name) {
+    return RemoveDirectoryW(wide_in(place, name).c_str()) ? 0 : last_error(-1);
+}
+
+int host_make_dir_at(DosPlace* place, const std::string& name, unsigned) {
+    return CreateDirectoryW(wide_in(place, name).c_str(), nullptr) ? 0 : last_error(-1);
+}
+
+int host_sync_place(DosPlace*) {
+    // Windows puts a rename on the disk with the rename itself
+    // (MOVEFILE_WRITE_THROUGH) and has no sync of a folder.
+    return 1;
+}
+
+int host_list(DosPlace* place, void (*each)(const char* name, HostKind kind, void* context), void* context) {
+    WIN32_FIND_DATAW e;
+    HANDLE h = FindFirstFileW(wide_from_utf8(joined(place->host, "*")).c_str(), &e);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : last_error(-1);
+    do {
+        if (wcscmp(e.cFileName, L".") == 0 || wcscmp(e.cFileName, L"..") == 0) continue;
+        each(utf8_from_wide(e.cFileName).c_str(), kind_of(e.dwFileAttributes), context);
+    } while (FindNextFileW(h, &e));
+    FindClose(h);
+    return 0;
+}
+
+int host_owned_by_user(const HostInfo*) {
+    return 1;
+}
+
+std::string host_stored_name(DosPlace* place, const char* name) {
+    char utf8[1024];
+    cp437_to_utf8(name, utf8, sizeof utf8);
+    return stored(place->host, utf8);
+}
+
+int host_open_temp_place(DosPlace** place) {
+    *place = nullptr;
+    wchar_t dir[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, dir);
+    if (n == 0 || n > MAX_PATH) return last_error(-1);
+    *place = new DosPlace{utf8_from_wide(dir)};
+    return 0;
+}
+
+FILE* host_stream(HostHandle h, const char* mode) {
+    int flags = strchr(mode, 'w') || strchr(mode, '+') ? 0 : _O_RDONLY;
+    int fd = _open_osfhandle(h, flags | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        CloseHandle((HANDLE)h);
         return nullptr;
     }
     FILE* f = _fdopen(fd, mode);
@@ -114,144 +412,29 @@ FILE* stream_of(HANDLE h, int flags, const char* mode) {
     return f;
 }
 
-HANDLE handle_of(FILE* f) {
-    return (HANDLE)_get_osfhandle(_fileno(f));
+HostHandle host_handle_of(FILE* f) {
+    return (HostHandle)_get_osfhandle(_fileno(f));
 }
 
-// Where Linux syncs the directory after a rename, a made or removed file:
-// Windows puts the rename on the disk with the rename itself
-// (MOVEFILE_WRITE_THROUGH) and has no sync of a folder. The step stays, so
-// that the test seams count the same steps on both systems.
-int sync_parent_directory(const std::string&) {
-    if (should_fail(DOS_FAIL_DIR_SYNC)) return failing(1);
-    return 0;
-}
-
-// failing() with the cause taken from the system's last error.
-template <typename T>
-T failing_last(T result) {
-    set_errno_from_last_error();
-    return failing(result);
-}
-
-}  // namespace
-
-DosFile* dos_open(const char* path, const char* mode) {
-    bool writing = mode[0] == 'w';
-    bool update = strchr(mode, '+') != nullptr;
-    if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return failing(nullptr);
-    std::wstring host = wide_path(path);
-    if (!writing && is_dir(attributes_of(host))) {
-        errno = EISDIR;
-        return failing(nullptr);
-    }
-    DWORD access = GENERIC_READ | (writing || update ? GENERIC_WRITE : 0);
-    // While we write, others may read; while we only read, they may do anything.
-    DWORD share = writing || update ? FILE_SHARE_READ : SHARE_ALL;
-    HANDLE h = CreateFileW(host.c_str(), access, share, nullptr, writing ? CREATE_ALWAYS : OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return failing_last(nullptr);
-    FILE* f = stream_of(h, writing || update ? 0 : _O_RDONLY, writing ? "wb" : update ? "r+b" : "rb");
-    if (!f) return failing(nullptr);
-    return new DosFile{f, 0, resolve(path)};
-}
-
-long dos_length(DosFile* file) {
-    if (!file) return -1;
-    fflush(file->f);
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_of(file->f), &size)) return -1;
-    return (long)size.QuadPart;
-}
-
-int dos_sync(DosFile* file) {
-    if (!file) return 1;
-    if (fflush(file->f) != 0) file->failed = failing(1);
-    if (should_fail(DOS_FAIL_SYNC)) file->failed = failing(1);
-    else if (!FlushFileBuffers(handle_of(file->f))) file->failed = failing_last(1);
-    else note_event(DOS_EVENT_FILE_SYNC, file->host);
-    return file->failed ? 1 : 0;
-}
-
-int dos_rename(const char* from, const char* to) {
-    if (should_fail(DOS_FAIL_RENAME)) return failing(1);
-    std::string a = resolve(from);
-    std::string b = stored_name(resolve(to));
-    if (!MoveFileExW(wide_from_utf8(a).c_str(), wide_from_utf8(b).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return failing_last(1);
-    }
-    note_event(DOS_EVENT_RENAME, a, b);
-    sync_parent_directory(b);
-    return 0;
-}
-
-int dos_sync_dir_of(const char* path) {
-    return sync_parent_directory(resolve(path));
-}
-
-int dos_peek_file(const char* path, uint8_t** bytes, size_t* length) {
-    *bytes = nullptr;
-    *length = 0;
-    std::wstring host = wide_path(path);
-    DWORD a = attributes_of(host);
-    if (a == INVALID_FILE_ATTRIBUTES) {
-        DWORD why = GetLastError();
-        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 1 : 2;
-    }
-    if (a & FILE_ATTRIBUTE_DIRECTORY) return 2;
-    HANDLE h = open_for_reading(host);
-    if (h == INVALID_HANDLE_VALUE) return 2;
-    std::string all;
-    char block[4096];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, block, sizeof block, &n, nullptr)) {
-            CloseHandle(h);
-            return 2;
-        }
-        if (n == 0) break;
-        all.append(block, n);
-    }
-    CloseHandle(h);
-    uint8_t* buffer = (uint8_t*)malloc(all.empty() ? 1 : all.size());
-    if (!buffer) return 2;
-    if (!all.empty()) memcpy(buffer, all.data(), all.size());
-    *bytes = buffer;
-    *length = all.size();
-    return 0;
-}
+// --- this system's own calls ---------------------------------------------
 
 int dos_chdir(const char* path) {
     return SetCurrentDirectoryW(wide_path(path).c_str()) ? 0 : 1;
 }
 
-long dos_file_length(const char* path) {
-    HANDLE h = open_for_reading(wide_path(path));
-    if (h == INVALID_HANDLE_VALUE) return -1;
-    BY_HANDLE_FILE_INFORMATION info;
-    LARGE_INTEGER size;
-    bool ok = GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-              GetFileSizeEx(h, &size);
-    CloseHandle(h);
-    return ok ? (long)size.QuadPart : -1;
-}
-
-int dos_file_exists(const char* path) {
-    return is_file(attributes_of(wide_path(path))) ? 1 : 0;
-}
-
-int dos_file_read_only(const char* path) {
-    DWORD a = attributes_of(wide_path(path));
-    return is_file(a) && (a & FILE_ATTRIBUTE_READONLY) ? 1 : 0;
+void dos_host_path(const char* path, char* out, size_t size) {
+    snprintf(out, size, "%s", resolve(path).c_str());
 }
 
 int dos_file_could_be_created(const char* path) {
     if (should_fail(DOS_FAIL_CREATE)) return 0;
-    std::string host = resolve(path);
-    if (is_dir(attributes_of(wide_from_utf8(host)))) return 0;
-    std::string dir = directory_of(host);
-    if (!is_dir(attributes_of(wide_from_utf8(dir)))) return 0;
+    DosPlace* place;
+    std::string name;
+    if (host_open_parent(path, &place, &name) != 0) return 0;
+    std::string dir = place->host;
+    bool taken_by_dir = is_dir(attributes_of(wide_in(place, name)));
+    host_close_place(place);
+    if (taken_by_dir) return 0;
     // Whether the folder takes a new file, Windows tells only by trying: a
     // hidden file of ours that goes again when it is closed.
     std::string probe = joined(dir, "~KORPROBE." + std::to_string(GetCurrentProcessId() % 1000));
@@ -262,516 +445,15 @@ int dos_file_could_be_created(const char* path) {
     return 1;
 }
 
-int dos_real_name(const char* path, char* out, size_t size) {
-    std::wstring name;
-    if (!listed_name(resolve(path), &name)) return 1;
-    utf8_to_cp437(utf8_from_wide(name).c_str(), out, size, '?');
-    return 0;
-}
-
-void dos_host_path(const char* path, char* out, size_t size) {
-    snprintf(out, size, "%s", resolve(path).c_str());
-}
-
-int dos_make_dir(const char* path) {
-    if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
-    std::string host = resolve(path);
-    if (!CreateDirectoryW(wide_from_utf8(host).c_str(), nullptr)) return failing_last(1);
-    note_event(DOS_EVENT_MAKE_DIR, host);
-    sync_parent_directory(host);
-    return 0;
-}
-
-int dos_remove_dir(const char* path) {
-    if (should_fail(DOS_FAIL_REMOVE_DIR)) return failing(1);
-    return RemoveDirectoryW(wide_path(path).c_str()) ? 0 : failing_last(1);
-}
-
-int dos_remove_own_dir(const char* path, const char* const* names, int count) {
-    std::string host = resolve(path);
-    DWORD a = attributes_of(wide_from_utf8(host));
-    if (a == INVALID_FILE_ATTRIBUTES) {
-        DWORD why = GetLastError();
-        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 0 : 1;
-    }
-    // A junction or a symbolic link to a folder is a reparse point.
-    if (!(a & FILE_ATTRIBUTE_DIRECTORY) || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return 1;
-    WIN32_FIND_DATAW e;
-    HANDLE h = FindFirstFileW(wide_from_utf8(joined(host, "*")).c_str(), &e);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (e.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-            std::string name = utf8_from_wide(e.cFileName);
-            for (int i = 0; i < count; i++) {
-                if (_stricmp(name.c_str(), names[i]) != 0) continue;
-                DeleteFileW(wide_from_utf8(joined(host, name)).c_str());
-                break;
-            }
-        } while (FindNextFileW(h, &e));
-        FindClose(h);
-    }
-    return RemoveDirectoryW(wide_from_utf8(host).c_str()) ? 0 : 1;
-}
-
-int dos_rename_dir(const char* from, const char* to) {
-    if (should_fail(DOS_FAIL_RENAME_DIR)) return failing(1);
-    std::string a = resolve(from);
-    std::string b = resolve(to);
-    // Without MOVEFILE_REPLACE_EXISTING nothing that exists is replaced:
-    // Windows has the rename that never replaces on every file system, so
-    // the fallback of Linux (look first) is only the test seam's step here.
-    should_fail(DOS_FAIL_NO_REPLACE_RENAME);
-    if (!MoveFileExW(wide_from_utf8(a).c_str(), wide_from_utf8(b).c_str(), MOVEFILE_WRITE_THROUGH)) {
-        return failing_last(1);
-    }
-    note_event(DOS_EVENT_RENAME, a, b);
-    sync_parent_directory(b);
-    return 0;
-}
-
-int dos_dir_exists(const char* path) {
-    return is_dir(attributes_of(wide_path(path))) ? 1 : 0;
-}
-
-int dos_list_dir(const char* path, DosDirEntry* entries, int max) {
-    if (should_fail(DOS_FAIL_LIST_DIR)) return failing(-1);
-    std::string host = resolve(path);
-    if (!is_dir(attributes_of(wide_from_utf8(host)))) {
-        errno = ENOENT;
-        return failing(-1);
-    }
-    WIN32_FIND_DATAW e;
-    HANDLE h = FindFirstFileW(wide_from_utf8(joined(host, "*")).c_str(), &e);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : failing_last(-1);
-    int found = 0;
-    do {
-        if (wcscmp(e.cFileName, L".") == 0 || wcscmp(e.cFileName, L"..") == 0) continue;
-        std::string name = utf8_from_wide(e.cFileName);
-        char name437[DOS_NAME_SIZE];
-        if (name.size() >= sizeof name437) continue;
-        if (utf8_to_cp437(name.c_str(), name437, sizeof name437, 0) != 0) continue;
-        if (found < max) {
-            memcpy(entries[found].name, name437, sizeof name437);
-            entries[found].is_dir = e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? 1 : 0;
-        }
-        found++;
-    } while (FindNextFileW(h, &e));
-    FindClose(h);
-    return found;
-}
-
-// --- replacing whole files -------------------------------------------------
-
-namespace {
-
-// Writes length bytes at offset `at` of the handle; 0 when all of them were
-// written.
-int write_all(HANDLE h, const uint8_t* bytes, size_t length, uint64_t at) {
-    size_t done = 0;
-    while (done < length) {
-        size_t want = length - done;
-        if (want > (1u << 30)) want = 1u << 30;
-        if (should_fail(DOS_FAIL_WRITE)) return failing(1);
-        OVERLAPPED where = {};
-        uint64_t offset = at + done;
-        where.Offset = (DWORD)offset;
-        where.OffsetHigh = (DWORD)(offset >> 32);
-        if (should_fail(DOS_FAIL_SHORT_WRITE)) {
-            // Part of the bytes go out, then the disk is full.
-            int error = errno;
-            DWORD part;
-            if (want / 2 > 0 && !WriteFile(h, bytes + done, (DWORD)(want / 2), &part, &where)) return failing_last(1);
-            errno = error;
-            return failing(1);
-        }
-        DWORD n = 0;
-        if (!WriteFile(h, bytes + done, (DWORD)want, &n, &where)) return failing_last(1);
-        if (n == 0) {
-            errno = ENOSPC;
-            return failing(1);
-        }
-        done += n;
-    }
-    return 0;
-}
-
-// path names the file in the log of the test build.
-int sync_file(HANDLE h, const std::string& path) {
-    if (should_fail(DOS_FAIL_SYNC)) return failing(1);
-    if (!FlushFileBuffers(h)) return failing_last(1);
-    note_event(DOS_EVENT_FILE_SYNC, path);
-    return 0;
-}
-
-int close_file(HANDLE h) {
-    int failed = CloseHandle(h) ? 0 : failing_last(1);
-    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
-    return failed;
-}
-
-// Removes a file of ours; errno kept as it was.
-void remove_ours(const std::string& path) {
-    int error = errno;
-    change_point();
-    DeleteFileW(wide_from_utf8(path).c_str());
-    errno = error;
-}
-
-bool file_size(HANDLE h, uint64_t* size) {
-    LARGE_INTEGER s;
-    if (!GetFileSizeEx(h, &s)) return false;
-    *size = (uint64_t)s.QuadPart;
-    return true;
-}
-
-// Reads the whole file into a new buffer; 0 ok.
-int read_old_contents(const std::wstring& host, uint8_t** bytes, size_t* length) {
-    if (should_fail(DOS_FAIL_OPEN_READ)) return failing(1);
-    HANDLE h = open_for_reading(host);
-    if (h == INVALID_HANDLE_VALUE) return failing_last(1);
-    uint64_t size64;
-    if (!file_size(h, &size64) || size64 > (1u << 30)) {
-        CloseHandle(h);
-        return 1;
-    }
-    size_t size = (size_t)size64;
-    uint8_t* buffer = (uint8_t*)malloc(size ? size : 1);
-    size_t done = 0;
-    while (buffer && done < size) {
-        DWORD n = 0;
-        if (!ReadFile(h, buffer + done, (DWORD)(size - done), &n, nullptr) || n == 0) break;
-        done += n;
-    }
-    CloseHandle(h);
-    if (!buffer || done != size) {
-        free(buffer);
-        return 1;
-    }
-    *bytes = buffer;
-    *length = size;
-    return 0;
-}
-
-// 0 when the open file holds exactly these bytes.
-int read_back(HANDLE h, const uint8_t* bytes, size_t length) {
-    if (should_fail(DOS_FAIL_READ_BACK)) return 1;
-    uint64_t size;
-    if (!file_size(h, &size) || size != length) return 1;
-    uint8_t block[4096];
-    for (size_t done = 0; done < length;) {
-        size_t want = length - done < sizeof block ? length - done : sizeof block;
-        OVERLAPPED where = {};
-        where.Offset = (DWORD)done;
-        where.OffsetHigh = (DWORD)((uint64_t)done >> 32);
-        DWORD n = 0;
-        if (!ReadFile(h, block, (DWORD)want, &n, &where) || n == 0 || memcmp(block, bytes + done, n) != 0) return 1;
-        done += n;
-    }
-    return 0;
-}
-
-// The file opened for update gets these bytes: written from the start, cut
-// to their length, flushed and read back. 0 ok.
-int put_in_place(HANDLE h, const std::string& path, const uint8_t* bytes, size_t length) {
-    if (write_all(h, bytes, length, 0) != 0) return 1;
-    uint64_t size;
-    if (!file_size(h, &size)) return failing_last(1);
-    if (size != length) {
-        if (should_fail(DOS_FAIL_TRUNCATE)) return failing(1);
-        FILE_END_OF_FILE_INFO end;
-        end.EndOfFile.QuadPart = (LONGLONG)length;
-        if (!SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return failing_last(1);
-    }
-    if (sync_file(h, path) != 0) return 1;
-    return read_back(h, bytes, length);
-}
-
-// Rewrites the open file with `bytes`; should that fail, with `back`, a few
-// times: a disk that failed once may take the old bytes on a later try.
-int rewrite_in_place(HANDLE h, const std::string& path, const uint8_t* bytes, size_t length, const uint8_t* back,
-                     size_t back_length) {
-    if (put_in_place(h, path, bytes, length) == 0) return DOS_REPLACE_OK;
-    // The cause is that of the failure, not of the putting back.
-    int cause = last_file_error;
-    for (int tries = 0; tries < 3; tries++) {
-        if (put_in_place(h, path, back, back_length) == 0) {
-            last_file_error = cause;
-            return DOS_REPLACE_NOT_REWRITTEN;
-        }
-    }
-    return DOS_REPLACE_DAMAGED;
-}
-
-// Creates the temporary file (CREATE_NEW), taking the place of one left
-// over from an earlier failure: its handle, or INVALID_HANDLE_VALUE with
-// errno set.
-HANDLE create_temp(const std::wstring& temp) {
-    if (should_fail(DOS_FAIL_CREATE)) return failing(INVALID_HANDLE_VALUE);
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        // The caller holds the lock of the game directory, so a leftover of
-        // that name is no other copy's work in progress.
-        change_point();
-        if (!DeleteFileW(temp.c_str())) return failing_last(INVALID_HANDLE_VALUE);
-        h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (h == INVALID_HANDLE_VALUE) return failing_last(INVALID_HANDLE_VALUE);
-    return h;
-}
-
-enum { TEMP_MADE, TEMP_DENIED, TEMP_FAILED, TEMP_NOT_WRITTEN };
-
-// Writes `bytes` into the temporary file and flushes it. TEMP_DENIED when
-// the directory does not allow it (nothing is left behind then).
-int write_temp(DosReplacement* r, const uint8_t* bytes, size_t length) {
-    std::wstring temp = wide_from_utf8(r->temp);
-    HANDLE h = create_temp(temp);
-    if (h == INVALID_HANDLE_VALUE) return errno == EACCES ? TEMP_DENIED : TEMP_FAILED;
-    r->temp_left = 1;
-    // The step at which the tests send a replacement the way in place, as
-    // a directory that takes no new file does.
-    if (r->existed && should_fail(DOS_FAIL_CHOWN)) {
-        CloseHandle(h);
-        remove_ours(r->temp);
-        r->temp_left = 0;
-        return TEMP_DENIED;
-    }
-    bool ok = write_all(h, bytes, length, 0) == 0 && sync_file(h, r->temp) == 0;
-    if (close_file(h) != 0) ok = false;
-    if (!ok) {
-        remove_ours(r->temp);
-        r->temp_left = 0;
-        return TEMP_NOT_WRITTEN;
-    }
-    return TEMP_MADE;
-}
-
-HANDLE open_for_update(const char* target) {
-    if (should_fail(DOS_FAIL_OPEN_UPDATE)) return failing(INVALID_HANDLE_VALUE);
-    HANDLE h = CreateFileW(wide_from_utf8(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? failing_last(h) : h;
-}
-
-// The handle kept in the replacement between its steps, as a C runtime
-// descriptor of ours (-1 for none).
-int keep_handle(HANDLE h) {
-    int fd = _open_osfhandle((intptr_t)h, _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) CloseHandle(h);
-    return fd;
-}
-
-int put_temp_over_target(DosReplacement* r) {
-    if (should_fail(DOS_FAIL_RENAME)) return failing(DOS_REPLACE_NOT_REPLACED);
-    // A file that the game holds open without delete sharing refuses: that
-    // is a failure (nothing changed), never a success.
-    if (!MoveFileExW(wide_from_utf8(r->temp).c_str(), wide_from_utf8(r->target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return failing_last(DOS_REPLACE_NOT_REPLACED);
-    }
-    note_event(DOS_EVENT_RENAME, r->temp, r->target);
-    r->temp_left = 0;
-    return sync_parent_directory(r->target) == 0 ? DOS_REPLACE_OK : DOS_REPLACE_UNCONFIRMED;
-}
-
-void copy_text(char* out, size_t size, const std::string& text) {
-    snprintf(out, size, "%s", text.c_str());
-}
-
-}  // namespace
-
-int dos_prepare_replace(DosReplacement* r, const char* path, const char* temp_name,
-                        const void* new_bytes, size_t new_length) {
-    memset(r, 0, sizeof *r);
-    r->fd = -1;
-    r->new_bytes = (const uint8_t*)new_bytes;
-    r->new_length = new_length;
-    snprintf(r->path, sizeof r->path, "%s", path);
-    std::string target = stored_name(resolve(path));
-    copy_text(r->target, sizeof r->target, target);
-    char temp_utf8[1024];
-    cp437_to_utf8(temp_name, temp_utf8, sizeof temp_utf8);
-    copy_text(r->temp, sizeof r->temp, joined(directory_of(target), temp_utf8));
-
-    std::wstring wide_target = wide_from_utf8(target);
-    bool in_place = false;
-    DWORD a = attributes_of(wide_target);
-    if (a != INVALID_FILE_ATTRIBUTES) {
-        if (a & FILE_ATTRIBUTE_DIRECTORY) return DOS_REPLACE_NOT_CREATED;
-        r->existed = 1;
-        // The read-only attribute: never replaced, whoever runs us.
-        if (a & FILE_ATTRIBUTE_READONLY) {
-            errno = EACCES;
-            return failing(DOS_REPLACE_READ_ONLY);
-        }
-        // The running user must be allowed to write the file itself. A
-        // sharing violation here (the game has it open) is no answer yet:
-        // the step that puts the new contents in place tells it.
-        HANDLE probe = CreateFileW(wide_target.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-            return failing_last(DOS_REPLACE_READ_ONLY);
-        }
-        if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-        if (read_old_contents(wide_target, &r->old_bytes, &r->old_length) != 0) return DOS_REPLACE_NOT_READ;
-        // A file with other names too (hard links) is rewritten where it is,
-        // so that every name keeps showing the same contents.
-        HANDLE h = open_for_reading(wide_target);
-        if (h != INVALID_HANDLE_VALUE) {
-            BY_HANDLE_FILE_INFORMATION info;
-            if (GetFileInformationByHandle(h, &info)) in_place = info.nNumberOfLinks > 1;
-            CloseHandle(h);
-        }
-    } else {
-        DWORD why = GetLastError();
-        if (why != ERROR_FILE_NOT_FOUND) return DOS_REPLACE_NOT_CREATED;
-    }
-    if (!in_place) {
-        int made = write_temp(r, r->new_bytes, new_length);
-        if (made == TEMP_MADE) {
-            r->way = 1;
-            return DOS_REPLACE_OK;
-        }
-        if (made != TEMP_DENIED || !r->existed) {
-            dos_release_replace(r);
-            return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;
-        }
-    }
-    HANDLE h = open_for_update(r->target);
-    if (h == INVALID_HANDLE_VALUE) {
-        dos_release_replace(r);
-        return DOS_REPLACE_NOT_CREATED;
-    }
-    r->fd = keep_handle(h);
-    if (r->fd < 0) {
-        dos_release_replace(r);
-        return DOS_REPLACE_NOT_CREATED;
-    }
-    r->way = 2;
-    return DOS_REPLACE_OK;
-}
-
-int dos_finish_replace(DosReplacement* r) {
-    if (r->way == 1) return put_temp_over_target(r);
-    if (r->way != 2 || r->fd < 0) return DOS_REPLACE_NOT_CREATED;
-    HANDLE h = (HANDLE)_get_osfhandle(r->fd);
-    int result = rewrite_in_place(h, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
-    int failed = _close(r->fd) != 0 ? failing(1) : 0;
-    r->fd = -1;
-    if (should_fail(DOS_FAIL_CLOSE)) failed = failing(1);
-    if (failed && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
-    return result;
-}
-
-int dos_undo_replace(DosReplacement* r) {
-    if (r->way == 1) {
-        if (!r->existed) {
-            if (should_fail(DOS_FAIL_REMOVE)) return failing(DOS_REPLACE_NOT_REPLACED);
-            if (!DeleteFileW(wide_from_utf8(r->target).c_str())) return failing_last(DOS_REPLACE_NOT_REPLACED);
-            return DOS_REPLACE_OK;
-        }
-        int made = write_temp(r, r->old_bytes, r->old_length);
-        if (made != TEMP_MADE) return made == TEMP_NOT_WRITTEN ? DOS_REPLACE_NOT_WRITTEN : DOS_REPLACE_NOT_CREATED;
-        int result = put_temp_over_target(r);
-        if (result == DOS_REPLACE_NOT_REPLACED) {
-            remove_ours(r->temp);
-            r->temp_left = 0;
-        }
-        return result;
-    }
-    if (r->way != 2) return DOS_REPLACE_NOT_CREATED;
-    HANDLE h = open_for_update(r->target);
-    if (h == INVALID_HANDLE_VALUE) return DOS_REPLACE_NOT_CREATED;
-    int result = rewrite_in_place(h, r->target, r->old_bytes, r->old_length, r->new_bytes, r->new_length);
-    if (close_file(h) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
-    return result;
-}
-
-namespace {
-
-// Writes the new contents into a file of its own at `path`; 0 ok.
-int write_kept(const std::wstring& path, const DosReplacement* r) {
-    HANDLE h = create_temp(path);
-    if (h == INVALID_HANDLE_VALUE) return 1;
-    bool ok = write_all(h, r->new_bytes, r->new_length, 0) == 0 && sync_file(h, utf8_from_wide(path)) == 0;
-    if (close_file(h) != 0) ok = false;
-    if (!ok) remove_ours(utf8_from_wide(path));
-    return ok ? 0 : 1;
-}
-
-}  // namespace
-
-int dos_keep_new_contents(DosReplacement* r, char* out, size_t size) {
-    std::string kept;
-    if (!r->temp_left && write_kept(wide_from_utf8(r->temp), r) == 0) r->temp_left = 1;
-    if (r->temp_left) {
-        r->kept = 1;
-        kept = r->temp;
-    } else {
-        // The file's directory takes no new file: the system's temporary
-        // folder, under a name of its own.
-        wchar_t dir[MAX_PATH + 1];
-        DWORD n = GetTempPathW(MAX_PATH + 1, dir);
-        if (n == 0 || n > MAX_PATH) {
-            if (size) out[0] = 0;
-            return 1;
-        }
-        std::string name = r->target;
-        size_t slash = name.find_last_of("\\/");
-        if (slash != std::string::npos) name = name.substr(slash + 1);
-        std::wstring base = std::wstring(dir) + L"korvaden-" + wide_from_utf8(name) + L"-";
-        bool written = false;
-        for (unsigned i = GetTickCount() % 100000, tries = 0; tries < 100 && !written; i++, tries++) {
-            std::wstring candidate = base + std::to_wstring(i);
-            if (attributes_of(candidate) != INVALID_FILE_ATTRIBUTES) continue;
-            if (write_kept(candidate, r) == 0) {
-                kept = utf8_from_wide(candidate);
-                written = true;
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
-        if (!written) {
-            if (size) out[0] = 0;
-            return 1;
-        }
-    }
-    utf8_to_cp437(kept.c_str(), out, size, '?');
-    return 0;
-}
-
-void dos_release_replace(DosReplacement* r) {
-    if (r->fd >= 0) _close(r->fd);
-    r->fd = -1;
-    if (r->temp_left && !r->kept) remove_ours(r->temp);
-    r->temp_left = 0;
-    free(r->old_bytes);
-    r->old_bytes = nullptr;
-    r->old_length = 0;
-    r->way = 0;
-}
-
-int dos_remove(const char* path) {
-    if (should_fail(DOS_FAIL_REMOVE)) return failing(1);
-    std::wstring host = wide_path(path);
-    if (DeleteFileW(host.c_str())) return 0;
-    DWORD why = GetLastError();
-    // The running program cannot be deleted while it runs: it goes aside
-    // now and is deleted when the program ends.
-    if ((why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION) && delete_own_program_at_exit(host)) return 0;
-    SetLastError(why);
-    return failing_last(1);
-}
-
 // --- locks, places ---------------------------------------------------------
 
 // A directory cannot be locked as a file can on Windows: its lock is a named
-// mutex of the session, named by the directory's identity (its volume and
-// file index), which every copy of the program asks for alike; a file is
-// locked with LockFileEx. Within this process a second lock of the same
-// directory is another holder too.
+// mutex in the Global\ namespace, which every logon session shares, named
+// by the directory's identity (its volume and file index), which every copy
+// of the program asks for alike, and open to every user (a mutex of
+// another user's that we may not open counts as held: it lives only while
+// its holder has it). A file is locked with LockFileEx. Within this process
+// a second lock of the same directory is another holder too.
 struct DosLock {
     HANDLE handle;        // the file, or the mutex
     bool is_mutex;
@@ -781,6 +463,12 @@ struct DosLock {
 namespace {
 
 std::vector<std::string> held_directories;
+
+template <typename T>
+T failing_last(T result) {
+    set_errno_from_last_error();
+    return failing(result);
+}
 
 bool directory_identity(const std::wstring& path, std::string* identity) {
     HANDLE h = CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -799,9 +487,26 @@ bool directory_identity(const std::wstring& path, std::string* identity) {
 int lock_directory(const std::wstring& path, int wait_ms, DosLock** lock) {
     std::string identity;
     if (!directory_identity(path, &identity)) return failing_last(2);
-    std::wstring name = L"Local\\korvaden-lock-" + wide_from_utf8(identity);
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (!mutex) return failing_last(2);
+    std::wstring name = L"Global\\korvaden-lock-" + wide_from_utf8(identity);
+    SECURITY_ATTRIBUTES everyone = {sizeof everyone, nullptr, FALSE};
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                             nullptr))
+        everyone.lpSecurityDescriptor = descriptor;
+    HANDLE mutex = nullptr;
+    for (int waited = 0; !mutex; waited += 20) {
+        mutex = CreateMutexW(&everyone, FALSE, name.c_str());
+        if (mutex) break;
+        DWORD why = GetLastError();
+        if (why != ERROR_ACCESS_DENIED || waited >= wait_ms) {
+            if (descriptor) LocalFree(descriptor);
+            if (why == ERROR_ACCESS_DENIED) return 1;
+            SetLastError(why);
+            return failing_last(2);
+        }
+        Sleep(20);
+    }
+    if (descriptor) LocalFree(descriptor);
     for (int waited = 0;; waited += 20) {
         bool ours = false;
         for (const std::string& held : held_directories) ours = ours || held == identity;
@@ -836,7 +541,7 @@ int lock_file(const std::wstring& path, int wait_ms, DosLock** lock) {
         DWORD why = GetLastError();
         if (why != ERROR_LOCK_VIOLATION || waited >= wait_ms) {
             CloseHandle(h);
-            if (why == ERROR_LOCK_VIOLATION) return 1;
+            if (why == ERROR_LOCK_VIOLATION) return 1;  // no cause: another holder is no failure
             SetLastError(why);
             return failing_last(2);
         }
@@ -917,29 +622,3 @@ int dos_state_place(char* out, size_t size) {
     return utf8_to_cp437(place.c_str(), out, size, 0) == 0 && strlen(out) + 1 < size ? 0 : 1;
 }
 
-int dos_make_dirs(const char* path) {
-    std::string host = resolve(path);
-    DWORD a = attributes_of(wide_from_utf8(host));
-    if (a != INVALID_FILE_ATTRIBUTES) return a & FILE_ATTRIBUTE_DIRECTORY ? 0 : 1;
-    // Each folder from the top down that is missing is made (after the
-    // drive or the share of the path).
-    size_t first = 0;
-    if (host.size() >= 2 && host[1] == ':') first = 2;
-    else if (host.rfind("\\\\", 0) == 0) first = host.find('\\', host.find('\\', 2) + 1);
-    if (first == std::string::npos) return 1;
-    for (size_t at = host.find('\\', first + 1);; at = host.find('\\', at + 1)) {
-        std::string part = at == std::string::npos ? host : host.substr(0, at);
-        DWORD pa = attributes_of(wide_from_utf8(part));
-        if (pa == INVALID_FILE_ATTRIBUTES) {
-            if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
-            if (!CreateDirectoryW(wide_from_utf8(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-                return failing_last(1);
-            note_event(DOS_EVENT_MAKE_DIR, part);
-            sync_parent_directory(part);
-        } else if (!(pa & FILE_ATTRIBUTE_DIRECTORY)) {
-            errno = ENOTDIR;
-            return failing(1);
-        }
-        if (at == std::string::npos) return 0;
-    }
-}
