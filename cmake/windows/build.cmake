@@ -104,7 +104,8 @@ if(KOR_WIN_TESTS)
   set_target_properties(kortests PROPERTIES CROSSCOMPILING_EMULATOR ${KOR_WINE_RUN})
   # In KOR_TEST_SHARDS parts that run side by side, each a run of the
   # program under Wine (a Wine start per test would cost more than most
-  # tests take).
+  # tests take), for `ctest --test-dir build-win`; make test-windows runs
+  # parts of its own, balanced by what each test costs (windows/test.sh).
   set(KOR_TEST_SHARDS 6 CACHE STRING "Parts the in-process tests run in")
   enable_testing()
   math(EXPR last_shard "${KOR_TEST_SHARDS} - 1")
