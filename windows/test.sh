@@ -55,10 +55,15 @@ balance() {
 
 # run_parts LABEL COMMAND...: runs the tests listed in $logs/LABEL.parts,
 # part by part side by side, each with its names in GTEST_FILTER; the
-# output of part i in $logs/LABEL-i.txt. Fails when any part fails.
+# output of part i in $logs/LABEL-i.txt. Fails when any part fails, and
+# when no test was listed (the program could not list them).
 run_parts() {
   local label=$1 pids=() i status=0
   shift
+  if [ ! -s "$logs/$label.parts" ]; then
+    echo "  no tests listed: the program did not start?"
+    return 1
+  fi
   for ((i = 0; i < jobs; i++)); do
     local filter
     filter=$(awk -v i="$i" '$1 == i { print $2 }' "$logs/$label.parts" | paste -sd: -)
