@@ -103,14 +103,16 @@ failures_in() {
 
 count() { cat "$@" | sed -n "s/$pattern/\\1/p" | awk '{s+=$1} END {print s+0}'; }
 summary() {
-  local files=("$@") passed skipped nfailed
+  local label=$1 passed skipped nfailed
+  shift
+  local files=("$@")
   pattern='^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*'; passed=$(count "${files[@]}")
   pattern='^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:.*'; skipped=$(count "${files[@]}")
   pattern='^ *\([0-9]*\) FAILED TESTS\{0,1\}$'; nfailed=$(count "${files[@]}")
   # What is skipped, and why.
   grep -h -B1 'not on Windows:' "${files[@]}" | grep -v '^--$' | tr -d '\r' | paste - - |
     sed 's/^.*Skipped\t/  skipped: /' | sort | uniq -c
-  echo "$passed passed, $nfailed failed, $skipped skipped"
+  echo "$label: $passed passed, $nfailed failed, $skipped skipped"
 }
 
 start=$(date +%s)
@@ -122,8 +124,7 @@ if ! run_parts kortests env -C "$win" "$here/wine-run.sh" ./kortests.exe; then
   failed=1
   for f in "$logs"/kortests-*.txt; do failures_in "$f"; done
 fi
-echo -n "kortests.exe: "
-summary "$logs"/kortests-*.txt
+summary kortests.exe "$logs"/kortests-*.txt
 
 echo "== end-to-end tests against korvaden.exe, in $jobs parts"
 "$native/e2etests" --gtest_list_tests | names_of | balance "$jobs" >"$logs/e2e.parts"
@@ -151,8 +152,10 @@ if [ "$e2e_failed" = 1 ]; then
     fi
   fi
 fi
-echo -n "end-to-end: "
-summary "$logs"/e2e-*.txt
+summary end-to-end "$logs"/e2e-*.txt
+if [ -f "$logs/again.txt" ] && ! grep -q 'FAILED TEST' "$logs/again.txt"; then
+  echo "  (the live tests that failed passed on their second run)"
+fi
 
 # What each test cost this time, for windows/test-costs.txt.
 cat "$logs"/kortests-*.txt "$logs"/e2e-*.txt | tr -d '\r' |
