@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "e2e_soldier_util.h"
@@ -593,6 +594,114 @@ TEST_F(RealWindow, AClickLandsOnThePixelTheWindowShows) {
     close_window();
     EXPECT_EQ(finish().code, 1);
     expect_files();
+}
+
+// The Windows program started as Explorer and `start` start it, with a
+// console of its own, and as a terminal starts it, in a console it shares.
+// Wine draws its consoles as windows on the test's X server; the program
+// tools/console_probe.exe (of the Windows build) starts the program, reads
+// the console that it writes to, types into it and tells what it saw.
+class OwnConsole : public RealWindow {
+protected:
+    void SetUp() override {
+        if (!testing_windows_program()) GTEST_SKIP() << "only the Windows program has a console of its own";
+        RealWindow::SetUp();
+    }
+
+    // A backup of slot 1, made on 1998-01-01 at 10:00.
+    std::map<std::string, Bytes> add_backup() {
+        std::map<std::string, Bytes> files;
+        Bytes info = noise_bytes(40, 7);
+        memset(info.data() + 2, 0, 26);
+        memcpy(info.data() + 2, "Before the raid", 15);
+        files["SAVEINFO.DAT"] = info;
+        files["SOLDIER.DAT"] = noise_bytes(68 * 5, 8);
+        files["BASE.DAT"] = noise_bytes(292 * 8, 9);
+        files["CRAFT.DAT"] = noise_bytes(104 * 50, 10);
+        files["LIGLOB.DAT"] = noise_bytes(141, 11);
+        fs::path folder = dir / "KORBAK" / "GAME_1" / "19980101-100000";
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : files) write_bytes(folder / name, bytes);
+        return files;
+    }
+
+    // Runs the probe: `steps` are pairs of a text to wait for and the keys
+    // to type then. Its report: the console's lines, "== unread N", "== exit N".
+    RunResult probe(const std::string& mode, const std::vector<std::pair<std::string, std::string>>& steps,
+                    const std::vector<std::string>& args) {
+        std::string windows_path = "Z:" + fs::absolute(program).string();
+        for (char& c : windows_path) c = c == '/' ? '\\' : c;
+        std::string command = "DISPLAY=" + display + " timeout 150 " +
+                              shell_quoted(KOR_SOURCE_DIR "/windows/wine-run.sh") + " " +
+                              shell_quoted((fs::absolute(program).parent_path() / "tools" / "console_probe.exe").string()) +
+                              " " + mode;
+        for (const auto& [text, keys] : steps) command += " --type " + shell_quoted(text) + " " + shell_quoted(keys);
+        command += " -- " + shell_quoted(windows_path);
+        for (const std::string& a : args) command += " " + shell_quoted(a);
+        return run_shell(command + " < /dev/null");
+    }
+};
+
+// The console's lines for a text written to it (none wider than it).
+std::string screen_of(const std::string& text) {
+    std::string screen, line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        screen += line + "\n";
+    }
+    while (screen.size() >= 2 && screen.compare(screen.size() - 2, 2, "\n\n") == 0) screen.pop_back();
+    return screen == "\n" ? "" : screen;
+}
+
+TEST_F(OwnConsole, AStartFromExplorerShowsItsTextInAConsoleThatWaitsForAKey) {
+    fs::remove(dir / "KORVADEN.CFG");
+    fs::remove(dir / spanish_file);
+    const std::string name = spanish_file;
+    const std::string text = "No puedo abrir " + name + "\nUnable to open " + name + "\nError: No puedo abrir " +
+                             name + "\nError: Unable to open " + name + "\nFehler: Kann " + name +
+                             " nicht oeffnen.\n";
+    // Explorer and `start` alike: the text in code page 437's letters, and
+    // the console stays until a key is pressed.
+    for (const char* mode : {"explorer", "start"}) {
+        SCOPED_TRACE(mode);
+        RunResult r = probe(mode, {{"Fehler: Kann " + name + " nicht oeffnen.", "x"}}, {});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, screen_of(text) + "== unread 0\n== exit 1\n");
+    }
+}
+
+TEST_F(OwnConsole, RestoreAsksAndPutsBackInTheProgramsOwnConsoleAndInAShared) {
+    const std::string listing = "\n" + formatted(EN, 456, 1) + "\n\n" +
+                                "    1   1998-01-01 10:00:00      Before the raid\n\n" + message(EN, 457);
+    // The last line names the backup made of what was there, by the clock's time.
+    std::string kept = formatted(EN, 462, "KORBAK\\GAME_1\\");
+    kept.resize(kept.find("GAME_1\\") + 7);
+    const std::string restored = listing + "1\n\n" + formatted(EN, 461, 1, "1998-01-01 10:00:00") + "\n\n" + kept;
+    std::string question = message(EN, 457);
+    question.erase(question.find_last_not_of(' ') + 1);  // as the console shows it, before the answer
+    struct Case {
+        const char* mode;
+        std::vector<std::pair<std::string, std::string>> steps;
+    };
+    // In a console of its own the program waits for a key after its last
+    // line; in a terminal's it ends at once.
+    const Case cases[] = {
+        {"start", {{question, "1\\r"}, {kept, "x"}}},
+        {"terminal", {{question, "1\\r"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove_all(dir / "KORBAK");
+        std::map<std::string, Bytes> backup = add_backup();
+        RunResult r = probe(c.mode, c.steps, {"/RESTORE", "1"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, restored.size()), restored) << r.out;
+        const std::string end = "\n== unread 0\n== exit 0\n";
+        EXPECT_TRUE(r.out.size() > end.size() && r.out.compare(r.out.size() - end.size(), end.size(), end) == 0)
+            << r.out;
+        for (const auto& [name, bytes] : backup) EXPECT_EQ(read_bytes(game_file(1, name)), bytes) << name;
+    }
 }
 
 // What the window manager sends when the user clicks the window's close

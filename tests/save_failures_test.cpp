@@ -371,28 +371,29 @@ protected:
     }
 };
 
-TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfEverySave) {
-    for (const SaveKind& kind : save_kinds()) {
-        sweep(kind);
-        if (HasFailure()) return;
-    }
+// One test for each kind of save, so that the sweeps can run side by side.
+class SaveSweep : public SaveFailures, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(SaveSweep, EveryStepAndEveryPairOfSteps) {
+    sweep(save_kinds()[GetParam()]);
 }
 
-TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfEverySaveInPlace) {
+TEST_P(SaveSweep, EveryStepAndEveryPairOfStepsInPlace) {
     linked = true;
-    for (const SaveKind& kind : save_kinds()) {
-        sweep(kind);
-        if (HasFailure()) return;
-    }
+    sweep(save_kinds()[GetParam()]);
 }
 
-TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfEverySaveWithItsBackup) {
+TEST_P(SaveSweep, EveryStepAndEveryPairOfStepsWithItsBackup) {
     backups = true;
-    for (const SaveKind& kind : save_kinds()) {
-        sweep(kind);
-        if (HasFailure()) return;
-    }
+    sweep(save_kinds()[GetParam()]);
 }
+
+// Named by the first word of the kind's name ("soldier", "base", ...).
+INSTANTIATE_TEST_SUITE_P(EveryKind, SaveSweep, ::testing::Range<size_t>(0, save_kinds().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = save_kinds()[info.param].name;
+                             return name.substr(0, name.find(' '));
+                         });
 
 TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
     for (const SaveKind& kind : save_kinds()) {
@@ -423,7 +424,13 @@ namespace {
 // or without its backup changed nothing; and wherever files were changed,
 // the backup made first (the one `where` names) holds the state before,
 // whole.
-TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfARestore) {
+// In parts by the number of the first step that fails, so that they can
+// run side by side; each part runs every single step, to know where the
+// steps end and how far each goes.
+class RestoreSweep : public SaveFailures, public ::testing::WithParamInterface<int> {};
+const int restore_parts = 3;
+
+TEST_P(RestoreSweep, EveryStepAndEveryPairOfStepsOfARestore) {
     const char backup[] = "20200101-000000";
     const fs::path kept = dir / backup_root / "GAME_1" / backup;
     ASSERT_TRUE(make_game(dir / "other", 2001));
@@ -505,6 +512,7 @@ TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfARestore) {
     int passed = 0, points = 0;
     for (int first = 1;; first++) {
         if (!run({first}, &passed)) break;
+        if (first % restore_parts != GetParam()) continue;
         points++;
         int after = passed;
         for (int second = first + 1; second <= after; second++) {
@@ -514,8 +522,10 @@ TEST_F(SaveFailures, EveryStepAndEveryPairOfStepsOfARestore) {
         }
         if (HasFailure()) return;
     }
-    printf("restore: %d points\n", points);
+    printf("restore, part %d: %d points\n", GetParam(), points);
     EXPECT_GT(points, 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(ByFirstStep, RestoreSweep, ::testing::Range(0, restore_parts));
 
 }  // namespace

@@ -88,14 +88,22 @@ inline bool make_game(const fs::path& dir, unsigned seed) {
 #endif
 }
 
+// Where the game directories of the tests go: the folder KOR_TEST_SCRATCH
+// names (make test-windows gives one in memory: under Wine a file on the
+// disk costs several times what it costs there), else the build directory.
+inline std::string scratch_folder() {
+    const char* named = getenv("KOR_TEST_SCRATCH");
+    return named && *named ? named : KOR_BUILD_DIR;
+}
+
 class SaveDir : public ::testing::Test {
 protected:
     fs::path dir;
     fs::path state;
     fs::path old_cwd;
     void SetUp() override {
-        char path[] = KOR_BUILD_DIR "/savegame-test-XXXXXX";
-        ASSERT_TRUE(mkdtemp(path));
+        std::string path = scratch_folder() + "/savegame-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(path.data()));
         dir = path;
         // The player's own place, where KORBAK cannot be: beside dir.
         state = dir.string() + "-state";

@@ -85,6 +85,11 @@ if(KOR_WIN_TESTS)
   add_executable(mkgame tools/mkgame/mkgame.cpp)
   target_include_directories(mkgame PRIVATE src)
   set_target_properties(mkgame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  # The end-to-end tests start the program through it as Explorer and a
+  # terminal do, and read its console.
+  add_executable(console_probe tests/win32/console_probe.cpp)
+  target_link_options(console_probe PRIVATE -municode)
+  set_target_properties(console_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   add_executable(kortests ${test_sources})
   target_compile_options(kortests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/windows_compat.h)
   target_link_libraries(kortests PRIVATE kor_shell gtest_main gmock kor_sdl2)
@@ -93,11 +98,12 @@ if(KOR_WIN_TESTS)
     KOR_BUILD_DIR="${CMAKE_BINARY_DIR}"
     KOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KOR_PROGRAM="$<TARGET_FILE:korvaden>")
-  add_dependencies(kortests korvaden kor_data mkgame)
+  add_dependencies(kortests korvaden kor_data mkgame console_probe)
   set_target_properties(kortests PROPERTIES CROSSCOMPILING_EMULATOR ${KOR_WINE_RUN})
   # In KOR_TEST_SHARDS parts that run side by side, each a run of the
   # program under Wine (a Wine start per test would cost more than most
-  # tests take).
+  # tests take), for `ctest --test-dir build-win`; make test-windows runs
+  # parts of its own, balanced by what each test costs (windows/test.sh).
   set(KOR_TEST_SHARDS 6 CACHE STRING "Parts the in-process tests run in")
   enable_testing()
   math(EXPR last_shard "${KOR_TEST_SHARDS} - 1")

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include <fcntl.h>
@@ -41,22 +42,43 @@ bool is_console(HANDLE h) {
 
 void wait_before_console_goes(void);
 
+// Descriptor fd of the C runtime (and its standard handle) becomes a
+// duplicate of handle h, which stays the caller's.
+void tie_descriptor(int fd, HANDLE h, DWORD which) {
+    HANDLE self = GetCurrentProcess(), copy;
+    if (h == INVALID_HANDLE_VALUE || !DuplicateHandle(self, h, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return;
+    int opened = _open_osfhandle((intptr_t)copy, _O_BINARY | (fd == 0 ? _O_RDONLY : _O_WRONLY));
+    if (opened < 0) {
+        CloseHandle(copy);
+        return;
+    }
+    if (opened != fd) {
+        _dup2(opened, fd);
+        _close(opened);
+    }
+    SetStdHandle(which, (HANDLE)_get_osfhandle(fd));
+}
+
 void open_console_again(void) {
     if (!AllocConsole()) return;
     console_opened = true;
     SetConsoleTitleW(L"KORVADEN");
-    // The standard handles and the C streams follow the new console.
+    // The C runtime's descriptors 0 to 2, its streams and the standard
+    // handles all go to the new console, through handles that can both
+    // write and read it: a console handle opened for writing only is no
+    // console to GetConsoleMode, and its text would go out as bytes.
     HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
-    SetStdHandle(STD_OUTPUT_HANDLE, out);
-    SetStdHandle(STD_ERROR_HANDLE, out);
-    SetStdHandle(STD_INPUT_HANDLE, in);
-    FILE* ignored;
-    freopen_s(&ignored, "CONOUT$", "w", stdout);
-    freopen_s(&ignored, "CONOUT$", "w", stderr);
-    freopen_s(&ignored, "CONIN$", "r", stdin);
+    tie_descriptor(0, in, STD_INPUT_HANDLE);
+    tie_descriptor(1, out, STD_OUTPUT_HANDLE);
+    tie_descriptor(2, out, STD_ERROR_HANDLE);
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    clearerr(stdin);
+    clearerr(stdout);
+    clearerr(stderr);
     atexit(wait_before_console_goes);
 }
 
@@ -165,15 +187,35 @@ void wait_before_console_goes(void) {
     read_console_key();
 }
 
+// Started from Explorer (or by `start`), the program has a console that is
+// its own: no other process is attached to it (a terminal's console holds
+// its shell too). It stands behind the editor's window as a window of
+// conhost's, or as a tab of Windows Terminal when that is the default
+// terminal: then the console's own window is a stand-in that is never
+// shown (class PseudoConsoleWindow). A console whose window is hidden
+// otherwise, as Wine gives a Unix terminal, stands behind nothing and stays.
+bool stands_behind_the_window(HWND window) {
+    wchar_t name[32] = {};
+    if (!window) return false;
+    if (IsWindowVisible(window)) return true;
+    return GetClassNameW(window, name, 32) > 0 && wcscmp(name, L"PseudoConsoleWindow") == 0;
+}
+
 }  // namespace
 
-// Started from Explorer, the program has a visible console window that is
-// ours alone (a terminal's console holds its shell too; a console without a
-// window of its own, as Wine gives a Unix terminal, hides nothing): let it go.
 void let_go_of_own_console(void) {
     DWORD processes[2];
     if (!is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return;
-    if (GetConsoleProcessList(processes, 2) != 1 || !IsWindowVisible(GetConsoleWindow())) return;
+    if (GetConsoleProcessList(processes, 2) != 1 || !stands_behind_the_window(GetConsoleWindow())) return;
+    // A FreeConsole may close the standard handles that came with the
+    // console (Wine's does), while the C runtime's descriptors 0 to 2 still
+    // hold them: a number closed under them is given out again, to the next
+    // console's own handles, and would be closed with the descriptor. So the
+    // standard handles are taken from the console first, and the descriptors
+    // keep theirs until the next console replaces them.
+    SetStdHandle(STD_INPUT_HANDLE, nullptr);
+    SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+    SetStdHandle(STD_ERROR_HANDLE, nullptr);
     FreeConsole();
     console_let_go = true;
 }
