@@ -434,9 +434,9 @@ TEST_F(Recovery, ARecordTooLongIsNotReadWhole) {
     EXPECT_EQ(recover(), RECOVERED_DAMAGED);
     EXPECT_FALSE(fs::exists(record));
     EXPECT_EQ(fs::file_size(game / "KORVADEN.J01"), (uintmax_t)JOURNAL_SIZE_MAX + 1);
+    fs::remove(game / "KORVADEN.J01");
 #ifndef _WIN32
     // Three gigabytes, sparse: looked at, never read.
-    fs::remove(game / "KORVADEN.J01");
     {
         std::ofstream out(record, std::ios::binary);
         out << "KORJNL02";
@@ -538,19 +538,8 @@ TEST_F(Recovery, StartUpTellsEachSlotIncludingTheTenth) {
 // slot, and every slot it kept is named.
 TEST_F(Recovery, StartUpWaitsForAnotherCopyOnceInAll) {
     for (int n = 1; n <= 10; n++) fs::create_directories("GAME_" + std::to_string(n));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        DosLock* held = nullptr;
-        if (dos_lock(".", 0, &held) != 0) _exit(1);
-        if (::write(ready[1], "x", 1) != 1) _exit(2);
-        sleep(30);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    pid_t child = hold_lock_elsewhere(30000);
+    ASSERT_GT(child, 0);
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
     recover_all_games();
@@ -558,8 +547,6 @@ TEST_F(Recovery, StartUpWaitsForAnotherCopyOnceInAll) {
     const std::string out = captured_stdout();
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
     EXPECT_LT(waited, std::chrono::milliseconds(2 * GAME_LOCK_WAIT_MS));
     EXPECT_EQ(out, "\n" + std::string(message_text(528)) +
                        "\nGAME_1, GAME_2, GAME_3, GAME_4, GAME_5, GAME_6, GAME_7, GAME_8, GAME_9, GAME_10\n");

@@ -783,25 +783,12 @@ TEST_F(Lock, AHolderThatLetsGoWithinTheWaitIsWaitedFor) {
     set_backups_made(1);
     ASSERT_EQ(load_soldiers(game), 0);
     soldier_buffer[20] ^= 1;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        DosLock* lock = nullptr;
-        if (dos_lock(".", 0, &lock) != 0) _exit(1);
-        if (write(ready[1], "x", 1) != 1) _exit(2);
-        usleep(1500 * 1000);  // half the wait
-        _exit(0);
-    }
-    char byte;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    pid_t child = hold_lock_elsewhere(GAME_LOCK_WAIT_MS / 2);
+    ASSERT_GT(child, 0);
     EXPECT_EQ(save_soldiers(game), SAVE_OK);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 }  // namespace
