@@ -152,6 +152,42 @@ TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
     expect_files();
 }
 
+// The player's own place that is a link is not used: the box says no backup
+// can be made, its title says why, and nothing goes through the link.
+TEST_F(GameBackups, AnOwnPlaceThatIsALinkIsNotUsedAndTheBoxSaysWhy) {
+    SKIP_FOR_WINDOWS("Wine sets LOCALAPPDATA itself: the player's own place cannot be laid out there");
+    write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
+    // The own place: the state place, then the game directory's path, its
+    // separators made dashes.
+    std::string id;
+    for (char c : dir.string().substr(1)) {
+        if (c == '/') id += '-';
+        else if (c == '-') id += "%2D";
+        else if (c == '%') id += "%25";
+        else id += c;
+    }
+    fs::create_directories(state / "korvaden");
+    fs::create_directories(dir.string() + "-elsewhere");
+    fs::create_directory_symlink(dir.string() + "-elsewhere", state / "korvaden" / id);
+    RunResult r = play(SOLDIERS + "move 5 440\nwait 2\nshot soldiers\nclick 320 270\nwait 3\nclick 500 365\nwait 3");
+    EXPECT_EQ(r.code, 1);
+    Shot s = shot("soldiers");
+    expect_message_box(s, formatted(EN, 455, "GAME_1"));
+    // The title bar carries why: "Own place: a link, not used".
+    int left = -1, right = -1;
+    for (int x = 205; x <= 434; x++) {
+        if (s.count(15, x, 194, x, 202) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    const int wanted = font_text_width(message(EN, 503));
+    EXPECT_NEAR(right - left + 1, wanted, 4) << "the title is the own place's problem";
+    EXPECT_TRUE(fs::is_empty(dir.string() + "-elsewhere")) << "nothing went through the link";
+    fs::remove_all(dir.string() + "-elsewhere");
+    expect_files();
+}
+
 }  // namespace
 
 namespace {

@@ -10,10 +10,12 @@
 #endif
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_capture.h"
@@ -533,25 +535,32 @@ TEST_F(Recovery, StartUpTellsEachSlotIncludingTheTenth) {
     EXPECT_EQ(names_in("GAME_4"), std::set<std::string>{"BASE.DAT"});
 }
 
-#ifndef _WIN32
 // Another copy holding the lock all along: waited for once, not once a
 // slot, and every slot it kept is named.
 TEST_F(Recovery, StartUpWaitsForAnotherCopyOnceInAll) {
     for (int n = 1; n <= 10; n++) fs::create_directories("GAME_" + std::to_string(n));
-    pid_t child = hold_lock_elsewhere(30000);
-    ASSERT_GT(child, 0);
+    std::atomic<bool> holding{false}, done{false};
+    std::thread other_copy([&] {
+        DosLock* lock = nullptr;
+        if (dos_lock(".", 0, &lock) != 0) return;
+        holding = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        dos_unlock(lock);
+    });
+    while (!holding) std::this_thread::yield();
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
     recover_all_games();
     auto waited = std::chrono::steady_clock::now() - start;
     const std::string out = captured_stdout();
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    done = true;
+    other_copy.join();
     EXPECT_LT(waited, std::chrono::milliseconds(2 * GAME_LOCK_WAIT_MS));
     EXPECT_EQ(out, "\n" + std::string(message_text(528)) +
                        "\nGAME_1, GAME_2, GAME_3, GAME_4, GAME_5, GAME_6, GAME_7, GAME_8, GAME_9, GAME_10\n");
 }
 
+#ifndef _WIN32
 // A kill at every step of recovery itself: the next start ends it, and the
 // files are all old or all new.
 TEST_F(Recovery, AKillAtEveryStepOfRecoveryIsPutRightByTheNext) {

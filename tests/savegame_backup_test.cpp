@@ -645,6 +645,8 @@ TEST_F(Backups, TwentyAreKeptAcrossBothPlacesAndTheNextNumberFollowsBoth) {
     EXPECT_EQ(backups_in(own / "GAME_3").size(), 15u);
     EXPECT_EQ(backups_in(slot_backups).size(), 5u);
     EXPECT_EQ(backups_in(slot_backups)[0], "19970101-000021");
+    // Under Wine the own place is the prefix's, no scratch folder's.
+    fs::remove_all(own / "GAME_3");
 }
 
 // BACKUP.SEQ is read with the bounds it is written with; a damaged one

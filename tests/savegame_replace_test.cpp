@@ -247,6 +247,9 @@ TEST_F(SaveDir, TheGameSavingWhileANewFileIsWrittenKeepsItsVersion) {
 TEST_F(SaveDir, TemporaryFileIsNeverMoreOpenThanTheOldFile) {
     GTEST_SKIP() << "not on Windows: no permission bits";
 }
+TEST_F(SaveDir, TheGameSavingWhileANewFileIsWrittenKeepsItsVersion) {
+    GTEST_SKIP() << "not on Windows: the game's save is timed by inotify";
+}
 #endif
 
 #ifndef _WIN32

@@ -138,30 +138,6 @@ protected:
     }
 };
 
-#ifndef _WIN32
-// Another copy of the program: a child process that takes the game
-// directory's lock and keeps it for hold_ms milliseconds. Returns once the
-// lock is held (the child's id), or -1.
-inline pid_t hold_lock_elsewhere(int hold_ms) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        DosLock* lock = nullptr;
-        if (dos_lock(".", 0, &lock) != 0) _exit(1);
-        if (write(ready[1], "x", 1) != 1) _exit(2);
-        usleep((useconds_t)hold_ms * 1000);
-        _exit(0);
-    }
-    char byte = 0;
-    bool held = child > 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    close(ready[1]);
-    return held ? child : -1;
-}
-#endif
-
 inline bool contains(const char* text, const std::string& part) {
     return std::string(text).find(part) != std::string::npos;
 }
