@@ -366,6 +366,30 @@ TEST_F(Recovery, ARestoreGoesBackWithTheFileItMadeRemoved) {
     EXPECT_EQ(files(), (Files{{"SAVEINFO.DAT", i0}, {"SOLDIER.DAT", s1}, {"LIGLOB.DAT", l1}}));
 }
 
+// A step of recovery that fails keeps the record and the temporaries it
+// needs; the next start ends the work, and says so.
+TEST_F(Recovery, AFailedStepKeepsTheRecordForTheNextStart) {
+    const Bytes b0 = varied_bytes(40, 1), b1 = varied_bytes(40, 2), c0 = varied_bytes(30, 3), c1 = varied_bytes(30, 4);
+    const Bytes journal = record_of({{"BASE.DAT", "BASE.$$$", b0, b1}, {"CRAFT.DAT", "CRAFT.$$$", c0, c1}});
+    const Files cut = {{"KORVADEN.JNL", journal}, {"BASE.DAT", b0}, {"CRAFT.DAT", c0}, {"BASE.$$$", b1},
+                       {"CRAFT.$$$", c1}};
+    for (int n = 1; n <= 2; n++) {
+        SCOPED_TRACE("rename " + std::to_string(n) + " fails");
+        lay_out(cut);
+        dos_inject_failure(DOS_FAIL_RENAME, n);
+        std::string told;
+        EXPECT_EQ(recover(&told), RECOVERED_FAILED);
+        dos_clear_failures();
+        EXPECT_EQ(told, message(527, {"1", n == 1 ? "BASE.DAT" : "CRAFT.DAT"}));
+        EXPECT_EQ(files().count("KORVADEN.JNL"), 1u);
+        EXPECT_EQ(files().count("CRAFT.$$$"), 1u);
+        EXPECT_EQ(journal_pending(game_dir), 1);
+        EXPECT_EQ(recover(&told), RECOVERED_FINISHED);
+        EXPECT_EQ(told, message(488, {"1"}));
+        EXPECT_EQ(files(), (Files{{"BASE.DAT", b1}, {"CRAFT.DAT", c1}}));
+    }
+}
+
 TEST_F(Recovery, ARecordCutOffOrDamagedChangesNoFile) {
     const Bytes b0 = varied_bytes(40, 1), b1 = varied_bytes(40, 2), c0 = varied_bytes(30, 3), c1 = varied_bytes(30, 4);
     const Bytes journal = record_of({{"BASE.DAT", "BASE.$$$", b0, b1}, {"CRAFT.DAT", "CRAFT.$$$", c0, c1}});
