@@ -10,10 +10,12 @@
 #endif
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_capture.h"
@@ -364,6 +366,30 @@ TEST_F(Recovery, ARestoreGoesBackWithTheFileItMadeRemoved) {
     EXPECT_EQ(files(), (Files{{"SAVEINFO.DAT", i0}, {"SOLDIER.DAT", s1}, {"LIGLOB.DAT", l1}}));
 }
 
+// A step of recovery that fails keeps the record and the temporaries it
+// needs; the next start ends the work, and says so.
+TEST_F(Recovery, AFailedStepKeepsTheRecordForTheNextStart) {
+    const Bytes b0 = varied_bytes(40, 1), b1 = varied_bytes(40, 2), c0 = varied_bytes(30, 3), c1 = varied_bytes(30, 4);
+    const Bytes journal = record_of({{"BASE.DAT", "BASE.$$$", b0, b1}, {"CRAFT.DAT", "CRAFT.$$$", c0, c1}});
+    const Files cut = {{"KORVADEN.JNL", journal}, {"BASE.DAT", b0}, {"CRAFT.DAT", c0}, {"BASE.$$$", b1},
+                       {"CRAFT.$$$", c1}};
+    for (int n = 1; n <= 2; n++) {
+        SCOPED_TRACE("rename " + std::to_string(n) + " fails");
+        lay_out(cut);
+        dos_inject_failure(DOS_FAIL_RENAME, n);
+        std::string told;
+        EXPECT_EQ(recover(&told), RECOVERED_FAILED);
+        dos_clear_failures();
+        EXPECT_EQ(told, message(527, {"1", n == 1 ? "BASE.DAT" : "CRAFT.DAT"}));
+        EXPECT_EQ(files().count("KORVADEN.JNL"), 1u);
+        EXPECT_EQ(files().count("CRAFT.$$$"), 1u);
+        EXPECT_EQ(journal_pending(game_dir), 1);
+        EXPECT_EQ(recover(&told), RECOVERED_FINISHED);
+        EXPECT_EQ(told, message(488, {"1"}));
+        EXPECT_EQ(files(), (Files{{"BASE.DAT", b1}, {"CRAFT.DAT", c1}}));
+    }
+}
+
 TEST_F(Recovery, ARecordCutOffOrDamagedChangesNoFile) {
     const Bytes b0 = varied_bytes(40, 1), b1 = varied_bytes(40, 2), c0 = varied_bytes(30, 3), c1 = varied_bytes(30, 4);
     const Bytes journal = record_of({{"BASE.DAT", "BASE.$$$", b0, b1}, {"CRAFT.DAT", "CRAFT.$$$", c0, c1}});
@@ -434,9 +460,9 @@ TEST_F(Recovery, ARecordTooLongIsNotReadWhole) {
     EXPECT_EQ(recover(), RECOVERED_DAMAGED);
     EXPECT_FALSE(fs::exists(record));
     EXPECT_EQ(fs::file_size(game / "KORVADEN.J01"), (uintmax_t)JOURNAL_SIZE_MAX + 1);
+    fs::remove(game / "KORVADEN.J01");
 #ifndef _WIN32
     // Three gigabytes, sparse: looked at, never read.
-    fs::remove(game / "KORVADEN.J01");
     {
         std::ofstream out(record, std::ios::binary);
         out << "KORJNL02";
@@ -533,38 +559,32 @@ TEST_F(Recovery, StartUpTellsEachSlotIncludingTheTenth) {
     EXPECT_EQ(names_in("GAME_4"), std::set<std::string>{"BASE.DAT"});
 }
 
-#ifndef _WIN32
 // Another copy holding the lock all along: waited for once, not once a
 // slot, and every slot it kept is named.
 TEST_F(Recovery, StartUpWaitsForAnotherCopyOnceInAll) {
     for (int n = 1; n <= 10; n++) fs::create_directories("GAME_" + std::to_string(n));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        DosLock* held = nullptr;
-        if (dos_lock(".", 0, &held) != 0) _exit(1);
-        if (::write(ready[1], "x", 1) != 1) _exit(2);
-        sleep(30);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::atomic<bool> holding{false}, done{false};
+    std::thread other_copy([&] {
+        DosLock* lock = nullptr;
+        if (dos_lock(".", 0, &lock) != 0) return;
+        holding = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        dos_unlock(lock);
+    });
+    while (!holding) std::this_thread::yield();
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
     recover_all_games();
     auto waited = std::chrono::steady_clock::now() - start;
     const std::string out = captured_stdout();
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
+    done = true;
+    other_copy.join();
     EXPECT_LT(waited, std::chrono::milliseconds(2 * GAME_LOCK_WAIT_MS));
     EXPECT_EQ(out, "\n" + std::string(message_text(528)) +
                        "\nGAME_1, GAME_2, GAME_3, GAME_4, GAME_5, GAME_6, GAME_7, GAME_8, GAME_9, GAME_10\n");
 }
 
+#ifndef _WIN32
 // A kill at every step of recovery itself: the next start ends it, and the
 // files are all old or all new.
 TEST_F(Recovery, AKillAtEveryStepOfRecoveryIsPutRightByTheNext) {

@@ -111,15 +111,19 @@ bool form_journal_path(const char* dir, int own_place, int which, bool make, cha
     return (size_t)snprintf(out, size, "%s\\%s.%s", place, name, ending) < size;
 }
 
+bool journal_name_taken(const char* path) {
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    int state = dos_peek_file(path, 0, &bytes, &length);
+    free(bytes);
+    return state != DOS_PEEK_MISSING;
+}
+
 int16_t journal_pending(const char* dir) {
     for (int own = 0; own <= 1; own++) {
         char path[JOURNAL_PATH_SIZE];
-        if (!form_journal_path(dir, own, JOURNAL_RECORD, false, path, sizeof path)) continue;
-        uint8_t* bytes = nullptr;
-        size_t length = 0;
-        int state = dos_peek_file(path, 0, &bytes, &length);
-        free(bytes);
-        if (state != DOS_PEEK_MISSING) return 1;
+        if (form_journal_path(dir, own, JOURNAL_RECORD, false, path, sizeof path) && journal_name_taken(path))
+            return 1;
     }
     return 0;
 }
