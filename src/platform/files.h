@@ -55,6 +55,10 @@ int dos_close(DosFile* file);
 // Syncs the directory that holds the file or directory at path (after a
 // file was made, renamed or removed in it); 0 ok.
 int dos_sync_dir_of(const char* path);
+// 1 when the directory's sync that followed the last file renamed or
+// directory made or renamed (dos_rename, dos_make_dir, dos_rename_dir)
+// failed: the change is made, but the disk may not hold it yet.
+int dos_dir_sync_failed(void);
 // Renames a regular file, replacing an existing destination (a regular
 // file, never a link) in one step; 0 ok, 1 not.
 int dos_rename(const char* from, const char* to);
