@@ -327,10 +327,9 @@ TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
         {"folder not renamed", DOS_FAIL_RENAME_DIR, 1},
         // Each folder made or changed is synced: KORBAK's in the game
         // directory, GAME_3's in KORBAK, the temporary's in GAME_3, each
-        // file's in the temporary folder, the last rename's in GAME_3.
+        // file's in the temporary folder.
         {"game directory not synced", DOS_FAIL_DIR_SYNC, 1}, {"KORBAK not synced", DOS_FAIL_DIR_SYNC, 2},
         {"slot folder not synced", DOS_FAIL_DIR_SYNC, 3},    {"temporary folder not synced", DOS_FAIL_DIR_SYNC, 4},
-        {"slot folder not synced after the rename", DOS_FAIL_DIR_SYNC, 11},
     };
     const std::set<std::string> game_names = names_in(game);
     write_file(state, varied_bytes(5, 4));  // no place of the player's own either

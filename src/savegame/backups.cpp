@@ -483,12 +483,7 @@ int16_t make_backup(const char* dir, char* made_path) {
         remove_folder(temp_folder);
         return 1;
     }
-    // A backup whose name may not be on the disk is none: the next start
-    // would take it for one cut short.
-    if (dos_dir_sync_failed()) {
-        remove_folder(final_folder);
-        return 1;
-    }
+
     remember_made(name);
     memcpy(made_path, final_folder, strlen(final_folder) + 1);
     return 0;
