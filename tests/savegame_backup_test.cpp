@@ -325,6 +325,11 @@ TEST_F(Backups, ABackupThatCannotBeMadeStopsTheSave) {
         {"a sync", DOS_FAIL_SYNC, 3},                  {"a close", DOS_FAIL_CLOSE, 3},
         {"a game file unreadable", DOS_FAIL_OPEN_READ, 2}, {"last file not renamed", DOS_FAIL_RENAME, 5},
         {"folder not renamed", DOS_FAIL_RENAME_DIR, 1},
+        // Each folder made or changed is synced: KORBAK's in the game
+        // directory, GAME_3's in KORBAK, the temporary's in GAME_3, each
+        // file's in the temporary folder.
+        {"game directory not synced", DOS_FAIL_DIR_SYNC, 1}, {"KORBAK not synced", DOS_FAIL_DIR_SYNC, 2},
+        {"slot folder not synced", DOS_FAIL_DIR_SYNC, 3},    {"temporary folder not synced", DOS_FAIL_DIR_SYNC, 4},
     };
     const std::set<std::string> game_names = names_in(game);
     write_file(state, varied_bytes(5, 4));  // no place of the player's own either

@@ -43,8 +43,11 @@ TEST_F(SaveDir, FundsAreWrittenLittleEndianAndTheRestIsKept) {
     }
 }
 
-TEST_F(SaveDir, FundsRoundTripAtAnyLength) {
-    for (size_t n : {4u, 5u, 141u, 4099u, 100000u}) {
+// Up to the longest LIGLOB.DAT, the file is rewritten byte for byte; one
+// longer is refused with its length (also a sparse one of 3 GiB, which is
+// never read), and one grown past it since it was read is not rewritten.
+TEST_F(SaveDirWithMessages, FundsRoundTripAtAnyLengthUpToTheLongest) {
+    for (size_t n : {(size_t)4, (size_t)5, (size_t)141, (size_t)4099, (size_t)FUNDS_FILE_MAX}) {
         SCOPED_TRACE(n);
         Bytes file = varied_bytes(n, (unsigned)n);
         write_file(dir / liglob, file);
@@ -52,6 +55,22 @@ TEST_F(SaveDir, FundsRoundTripAtAnyLength) {
         ASSERT_EQ(save_funds("GAME_1\\"), 0);
         EXPECT_EQ(read_file(dir / liglob), file);
     }
+    for (uintmax_t n : {(uintmax_t)FUNDS_FILE_MAX + 1, (uintmax_t)3 << 30}) {
+        SCOPED_TRACE(n);
+        write_file(dir / liglob, varied_bytes(100, 9));
+        fs::resize_file(dir / liglob, n);
+        last_game_file_message[0] = 0;
+        EXPECT_EQ(load_funds("GAME_1\\"), 2);
+        EXPECT_TRUE(contains(last_game_file_message, "GAME_1\\LIGLOB.DAT")) << last_game_file_message;
+        EXPECT_TRUE(contains(last_game_file_message, std::to_string(n) + " ")) << last_game_file_message;
+    }
+    const Bytes file = varied_bytes(141, 10);
+    write_file(dir / liglob, file);
+    ASSERT_EQ(load_funds("GAME_1\\"), 0);
+    fs::resize_file(dir / liglob, (uintmax_t)FUNDS_FILE_MAX + 1);
+    EXPECT_EQ(save_funds("GAME_1\\"), SAVE_NOT_READ);
+    EXPECT_EQ(fs::file_size(dir / liglob), (uintmax_t)FUNDS_FILE_MAX + 1);
+    EXPECT_EQ(names_in(dir / "GAME_1"), std::set<std::string>{"LIGLOB.DAT"});
 }
 
 TEST_F(SaveDir, ShortFundsFileBecomesFourBytes) {

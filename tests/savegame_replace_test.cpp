@@ -335,6 +335,83 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
     }
 }
 
+// The game saves at each step of a save that rewrites a file in place:
+// its version is never put back to the old bytes. It stays as the game
+// wrote it (the read-back shows a write not ours: the save asks, and No
+// leaves it), or it came just before our own write, which then wins whole.
+TEST_F(SaveDir, TheGameSavingAtAnyStepOfARewriteInPlaceKeepsItsVersion) {
+    struct Case {
+        const char* what;
+        const char* written;  // the file rewritten in place, which the game saves
+        std::function<bool()> load;
+        std::function<int16_t()> save;  // the edit and its save
+    };
+    const Case cases[] = {
+        {"soldiers", "SOLDIER.DAT",
+         [] { return load_soldiers("GAME_1\\") == 0; },
+         [] {
+             soldier_buffer[3] ^= 0xFF;
+             return save_soldiers("GAME_1\\");
+         }},
+        {"the pair, BASE.DAT in place", "BASE.DAT",
+         [] { return load_crafts("GAME_1\\") == 0 && load_bases("GAME_1\\") == 0; },
+         [] {
+             base_buffer[95] ^= 1;
+             craft_buffer[10] ^= 1;
+             return save_bases_and_crafts("GAME_1\\");
+         }},
+        {"funds", "LIGLOB.DAT",
+         [] { return load_funds("GAME_1\\") == 0; },
+         [] {
+             set_funds(-3);
+             return save_funds("GAME_1\\");
+         }},
+    };
+    const fs::path game = dir / "GAME_1";
+    struct Game {
+        fs::path file;
+        Bytes bytes;
+    };
+    for (const Case& c : cases) {
+        bool acted = true;
+        for (int step = 1; acted; step++) {
+            SCOPED_TRACE(std::string(c.what) + ", the game saves before step " + std::to_string(step));
+            fs::remove_all(game);
+            ASSERT_TRUE(make_game(game, 60));
+            const std::set<std::string> names = names_in(game);
+            Game g{game / c.written, read_file(game / c.written)};
+            for (size_t i = 0; i < g.bytes.size(); i += 5) g.bytes[i] ^= 0x33;
+            ASSERT_TRUE(c.load());
+            static bool fired;
+            fired = false;
+            dos_clear_failures();
+            dos_inject_failure(DOS_FAIL_CHOWN, 1);  // the first file cannot get its owner: in place
+            dos_act_before_step(
+                step,
+                [](void* context) {
+                    auto* game_save = (Game*)context;
+                    write_file(game_save->file, game_save->bytes);
+                    fired = true;
+                },
+                &g);
+            const int16_t result = c.save();
+            const DosFailOp op = dos_failure_step_op(step);
+            dos_clear_failures();
+            acted = fired;
+            if (!acted) break;
+            const Bytes now = read_file(g.file);
+            if (now != g.bytes) {
+                // The game's save came just before our own write to the file.
+                EXPECT_TRUE(op == DOS_FAIL_WRITE || op == DOS_FAIL_SHORT_WRITE) << "the game's version is lost";
+                EXPECT_EQ(result, SAVE_OK);
+            } else {
+                EXPECT_TRUE(result == SAVE_OK || result == SAVE_DECLINED) << result;
+            }
+            EXPECT_EQ(names_in(game), names) << "no file or record of ours stays";
+        }
+    }
+}
+
 #ifndef _WIN32
 TEST_F(SaveDir, UnconfirmedDirectoryIsToldButTheFileIsNew) {
     write_file(dir / "GAME_1" / "SOLDIER.DAT", varied_bytes(100, 7));

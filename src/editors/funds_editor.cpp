@@ -97,8 +97,10 @@ bool store_funds(const char* edit) {
 }  // namespace
 
 void run_funds_editor(void) {
-    if (load_funds(current_save_dir) != 0) {
-        show_load_failure("LIGLOB.DAT");
+    int16_t loaded_funds = load_funds(current_save_dir);
+    if (loaded_funds != 0) {
+        // A file too long has been told already.
+        if (loaded_funds == 1) show_load_failure("LIGLOB.DAT");
         return;
     }
     int32_t funds;

@@ -23,12 +23,23 @@ int sync_handle(HostHandle h, const std::string& path) {
     return 0;
 }
 
+namespace {
+// The last sync of a directory failed.
+int place_sync_failed;
+}  // namespace
+
 int sync_place(DosPlace* place) {
+    place_sync_failed = 1;
     if (should_fail(DOS_FAIL_DIR_SYNC)) return failing(1);
     int synced = host_sync_place(place);
     if (synced < 0) return failing(1);
     if (synced == 0) note_event(DOS_EVENT_DIR_SYNC, host_path_in(place, "."));
+    place_sync_failed = 0;
     return 0;
+}
+
+int dos_dir_sync_failed(void) {
+    return place_sync_failed;
 }
 
 int close_handle(HostHandle h) {

@@ -38,46 +38,74 @@ void copy_text(char* out, size_t size, const std::string& text) {
     snprintf(out, size, "%s", text.c_str());
 }
 
-// 0 when the open file holds exactly these bytes.
-int read_back(HostHandle h, const uint8_t* bytes, size_t length) {
-    if (should_fail(DOS_FAIL_READ_BACK)) return 1;
+enum { BACK_SAME, BACK_UNREAD, BACK_TORN, BACK_FOREIGN };
+
+// What the open file holds after a rewrite with `bytes` over `other`:
+// exactly `bytes`; something that cannot be read; a mix of the two byte by
+// byte, as only a rewrite of ours cut short leaves it; or anything else,
+// which someone else (the game) wrote into it meanwhile.
+int look_back(HostHandle h, const uint8_t* bytes, size_t length, const uint8_t* other, size_t other_length) {
     HostInfo info;
-    if (host_handle_info(h, &info) != 0 || info.size != length) return 1;
+    if (host_handle_info(h, &info) != 0) return BACK_UNREAD;
+    size_t low = length < other_length ? length : other_length;
+    size_t high = length < other_length ? other_length : length;
+    if (info.size < low || info.size > high) return BACK_FOREIGN;
+    size_t size = (size_t)info.size;
+    bool same = size == length;
     uint8_t block[4096];
-    for (size_t done = 0; done < length;) {
-        size_t want = length - done < sizeof block ? length - done : sizeof block;
+    for (size_t done = 0; done < size;) {
+        size_t want = size - done < sizeof block ? size - done : sizeof block;
         long n = host_read_at(h, block, want, done);
-        if (n <= 0 || memcmp(block, bytes + done, (size_t)n) != 0) return 1;
+        if (n <= 0) return BACK_UNREAD;
+        for (size_t i = 0; i < (size_t)n; i++) {
+            size_t at = done + i;
+            bool ours = at < length && block[i] == bytes[at];
+            if (!ours && !(at < other_length && block[i] == other[at])) return BACK_FOREIGN;
+            if (!ours) same = false;
+        }
         done += (size_t)n;
     }
-    return 0;
+    return same ? BACK_SAME : BACK_TORN;
 }
 
-// The file opened for update gets these bytes: written from the start, cut
-// to their length, synced and read back. 0 ok.
-int put_in_place(HostHandle h, const std::string& path, const uint8_t* bytes, size_t length) {
-    if (write_all(h, bytes, length, 0) != 0) return 1;
+// The file opened for update gets these bytes over `other`, which it held:
+// written from the start, cut to their length, synced and read back.
+// BACK_SAME ok; BACK_FOREIGN when the read-back shows another's write;
+// otherwise a failure.
+int put_in_place(HostHandle h, const std::string& path, const uint8_t* bytes, size_t length, const uint8_t* other,
+                 size_t other_length) {
+    if (write_all(h, bytes, length, 0) != 0) return BACK_UNREAD;
     HostInfo info;
-    if (host_handle_info(h, &info) != 0) return failing(1);
+    if (host_handle_info(h, &info) != 0) return failing(BACK_UNREAD);
     if (info.size != length) {
-        if (should_fail(DOS_FAIL_TRUNCATE) || host_truncate(h, length) != 0) return failing(1);
+        if (should_fail(DOS_FAIL_TRUNCATE) || host_truncate(h, length) != 0) return failing(BACK_UNREAD);
     }
-    if (sync_handle(h, path) != 0) return 1;
-    return read_back(h, bytes, length);
+    if (sync_handle(h, path) != 0) return BACK_UNREAD;
+    if (should_fail(DOS_FAIL_READ_BACK)) return BACK_UNREAD;
+    return look_back(h, bytes, length, other, other_length);
 }
 
 // Rewrites the open file with `bytes`; should that fail, with `back`. A
 // disk that failed once may well take the old bytes on a later try, and
-// without them the file is lost: they are tried a few times.
+// without them the file is lost: they are tried a few times. A file that
+// another program wrote meanwhile (neither our bytes nor a mix of ours) is
+// left as it is: DOS_REPLACE_NOT_REPLACED with *foreign set.
 int rewrite_in_place(HostHandle h, const std::string& path, const uint8_t* bytes, size_t length,
-                     const uint8_t* back, size_t back_length) {
-    if (put_in_place(h, path, bytes, length) == 0) return DOS_REPLACE_OK;
+                     const uint8_t* back, size_t back_length, int* foreign) {
+    int put = put_in_place(h, path, bytes, length, back, back_length);
+    if (put == BACK_SAME) return DOS_REPLACE_OK;
     // The cause is that of the failure, not of the putting back.
     int cause = last_file_error;
+    if (put == BACK_FOREIGN || look_back(h, bytes, length, back, back_length) == BACK_FOREIGN) {
+        *foreign = 1;
+        return DOS_REPLACE_NOT_REPLACED;
+    }
     for (int tries = 0; tries < 3; tries++) {
-        if (put_in_place(h, path, back, back_length) == 0) {
+        put = put_in_place(h, path, back, back_length, bytes, length);
+        if (put == BACK_SAME || put == BACK_FOREIGN) {
             last_file_error = cause;
-            return DOS_REPLACE_NOT_REWRITTEN;
+            if (put == BACK_FOREIGN) *foreign = 1;
+            return put == BACK_SAME ? DOS_REPLACE_NOT_REWRITTEN : DOS_REPLACE_NOT_REPLACED;
         }
     }
     return DOS_REPLACE_DAMAGED;
@@ -305,7 +333,8 @@ int dos_can_exchange(const DosReplacement* r) {
 int dos_finish_replace(DosReplacement* r) {
     if (r->way == 1) return put_temp_over_target(r);
     if (r->way != 2 || r->handle == HOST_NONE) return DOS_REPLACE_NOT_CREATED;
-    int result = rewrite_in_place(r->handle, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length);
+    int result = rewrite_in_place(r->handle, r->target, r->new_bytes, r->new_length, r->old_bytes, r->old_length,
+                                  &r->overwritten);
     HostHandle h = r->handle;
     r->handle = HOST_NONE;
     if (close_handle(h) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
@@ -344,7 +373,8 @@ int dos_undo_replace(DosReplacement* r) {
     if (r->way != 2) return DOS_REPLACE_NOT_CREATED;
     HostHandle h = open_for_update(r);
     if (h == HOST_NONE) return DOS_REPLACE_NOT_CREATED;
-    int result = rewrite_in_place(h, r->target, r->old_bytes, r->old_length, r->new_bytes, r->new_length);
+    int result = rewrite_in_place(h, r->target, r->old_bytes, r->old_length, r->new_bytes, r->new_length,
+                                  &r->overwritten);
     if (close_handle(h) != 0 && result == DOS_REPLACE_OK) result = DOS_REPLACE_UNCONFIRMED;
     return result;
 }

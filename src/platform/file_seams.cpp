@@ -66,6 +66,9 @@ int failing_steps[MAX_FAILING_STEPS];
 int failing_step_count;
 int steps_passed;
 DosFailOp step_ops[DOS_MAX_STEPS_TOLD];
+int acting_step;
+void (*step_act)(void*);
+void* step_act_context;
 int kill_at_change;
 int changes_passed;
 DosEvent events[DOS_EVENTS_KEPT];
@@ -96,6 +99,11 @@ bool should_fail(DosFailOp op) {
     if (changes_disk(op)) change_point();
     if (steps_passed < DOS_MAX_STEPS_TOLD) step_ops[steps_passed] = op;
     int step = ++steps_passed;
+    if (step_act && step == acting_step) {
+        void (*act)(void*) = step_act;
+        step_act = nullptr;
+        act(step_act_context);
+    }
     for (int i = 0; i < failing_step_count; i++) {
         if (failing_steps[i] == step) {
             errno = error_of(op);
@@ -145,6 +153,13 @@ void dos_clear_failures(void) {
     for (int& p : pending_errno) p = 0;
     failing_step_count = 0;
     steps_passed = 0;
+    step_act = nullptr;
+}
+
+void dos_act_before_step(int step, void (*act)(void*), void* context) {
+    acting_step = step;
+    step_act = act;
+    step_act_context = context;
 }
 
 void dos_inject_failure_steps(const int* steps, int count) {

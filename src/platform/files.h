@@ -55,6 +55,10 @@ int dos_close(DosFile* file);
 // Syncs the directory that holds the file or directory at path (after a
 // file was made, renamed or removed in it); 0 ok.
 int dos_sync_dir_of(const char* path);
+// 1 when the directory's sync that followed the last file renamed or
+// directory made or renamed (dos_rename, dos_make_dir, dos_rename_dir)
+// failed: the change is made, but the disk may not hold it yet.
+int dos_dir_sync_failed(void);
 // Renames a regular file, replacing an existing destination (a regular
 // file, never a link) in one step; 0 ok, 1 not.
 int dos_rename(const char* from, const char* to);
@@ -149,7 +153,10 @@ int dos_make_private_dir(const char* path);
 // an owner or group that cannot be given to it, a file with several hard
 // links), the file is rewritten in place instead: written from the start,
 // cut to the new length, synced and read back; should any of that fail,
-// the old bytes, kept in memory, are written back.
+// the old bytes, kept in memory, are written back. A read-back that shows
+// neither the new bytes nor a mix of old and new (as a write of ours cut
+// short leaves it) is another program's write: the file stays as it is,
+// DOS_REPLACE_NOT_REPLACED with `overwritten` set.
 //
 // The file and the temporary file are reached as every file is (no link
 // followed): a link at the file's name is refused (DOS_REPLACE_NOT_CREATED)
@@ -179,6 +186,8 @@ struct DosReplacement {
     int temp_left;              // the temporary file is on the disk
     int kept;                   // the temporary file is to stay (dos_keep_new_contents)
     int exchanged;              // the finish swapped the new file in: the old one is at the temporary name
+    int overwritten;            // a rewrite in place read back another's write (the game saved meanwhile):
+                                // the file is left as that left it (DOS_REPLACE_NOT_REPLACED)
     intptr_t handle;            // the file opened for rewriting in place, or -1
     DosPlace* place;            // the file's directory, opened (null when none)
     char name[1024];            // the file's name in it (UTF-8, as on disk)

@@ -53,6 +53,10 @@ enum { DOS_MAX_STEPS_TOLD = 256 };
 void dos_inject_failure_steps(const int* steps, int count);
 int dos_failure_steps_passed(void);
 DosFailOp dos_failure_step_op(int step);
+// Runs act(context) once, just before step s (counted as above) is made:
+// another program's doing at that moment, as the game saving. Set after
+// dos_inject_failure_steps; dos_clear_failures drops it.
+void dos_act_before_step(int step, void (*act)(void*), void* context);
 
 // The kill: 0 none; n ends the process with SIGKILL just before its n-th
 // next call that changes the disk (a file created, written, cut, synced,

@@ -181,10 +181,11 @@ void remove_folder(const char* folder) {
     if (found >= 0) dos_remove_dir(folder);
 }
 
-// Makes a folder unless it is one already. 0 it is there.
+// Makes a folder unless it is one already, and syncs the folder that holds
+// it. 0 it is there (and on the disk when made now).
 int16_t make_folder(const char* path) {
     if (dos_dir_exists(path)) return 0;
-    return dos_make_dir(path) == 0 ? 0 : 1;
+    return dos_make_dir(path) == 0 && !dos_dir_sync_failed() ? 0 : 1;
 }
 
 // Writes bytes as the file name in folder: a temporary file, synced, closed
@@ -196,7 +197,7 @@ int16_t write_into_folder(const char* folder, const char* name, const uint8_t* b
     if (!out) return 1;
     bool ok = dos_write(bytes, length, out) == length && dos_sync(out) == 0;
     if (dos_close(out) != 0) ok = false;
-    if (ok && dos_rename(temp, final_path) != 0) ok = false;
+    if (ok && (dos_rename(temp, final_path) != 0 || dos_dir_sync_failed())) ok = false;
     if (!ok) dos_remove(temp);
     return ok ? 0 : 1;
 }
@@ -459,6 +460,10 @@ int16_t make_backup(const char* dir, char* made_path) {
     }
     if (!join_texts(temp_folder, final_folder, nullptr, temp_folder_ending)) return 1;
     if (dos_make_dir(temp_folder) != 0) return 1;
+    if (dos_dir_sync_failed()) {
+        remove_folder(temp_folder);
+        return 1;
+    }
 
     bool ok = true;
     for (const char* file : game_file_names) {
@@ -478,6 +483,7 @@ int16_t make_backup(const char* dir, char* made_path) {
         remove_folder(temp_folder);
         return 1;
     }
+
     remember_made(name);
     memcpy(made_path, final_folder, strlen(final_folder) + 1);
     return 0;

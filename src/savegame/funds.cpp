@@ -8,12 +8,16 @@
 #include "runtime/catalogue.h"
 #include "runtime/message_numbers.h"
 #include "savegame/gamefile.h"
+#include "savegame/journal.h"
 #include "savegame/read_marks.h"
 #include "savegame/transaction.h"
 
 namespace {
 
 int32_t funds_value = 0;
+
+// A save that rewrites LIGLOB.DAT in place names it in its journal whole.
+static_assert((int)FUNDS_FILE_MAX <= (int)JOURNAL_LIGLOB_MAX);
 
 }  // namespace
 
@@ -23,9 +27,15 @@ int16_t load_funds(const char* dir) {
     DosFile* file = dos_open(path, "rb");
     if (!file) return 1;
     // The whole file is read, so that a save can tell whether another
-    // program changed any of it meanwhile. A file shorter than four bytes
+    // program changed any of it meanwhile, and rewritten whole: one longer
+    // than LIGLOB.DAT can be is refused. A file shorter than four bytes
     // replaces only the bytes it has.
     long length = dos_length(file);
+    if (length > FUNDS_FILE_MAX) {
+        show_file_too_long(path, length);
+        dos_close(file);
+        return 2;
+    }
     uint8_t* whole = length > 0 ? (uint8_t*)malloc((size_t)length) : nullptr;
     size_t got = whole ? dos_read(whole, (size_t)length, file) : 0;
     bool all = length == 0 || (whole && got == (size_t)length);
@@ -83,7 +93,7 @@ int16_t save_funds(const char* dir) {
         dos_clear_cause();
         uint8_t* old = nullptr;
         size_t length = 0;
-        int state = read_whole_file(path, READ_CHECK_MAX, &old, &length);
+        int state = read_whole_file(path, FUNDS_FILE_MAX, &old, &length);
         FileMark seen;
         // A file gone since it was read is another program's change, which
         // the player is asked about; one never read cannot be rewritten.

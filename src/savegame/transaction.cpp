@@ -16,6 +16,9 @@ namespace {
 // The replacements of one transaction; large, so kept out of the stack.
 DosReplacement replacing[SAVE_FILES_MAX];
 char paths[SAVE_FILES_MAX][GAME_PATH_SIZE];
+// A rewrite in place of this transaction found the game's write over its
+// own: the file changed, so the backup made for it stays.
+bool written_over;
 
 int16_t state_after(int result) {
     if (result == DOS_REPLACE_OK || result == DOS_REPLACE_UNCONFIRMED) return SAVED_FILE_NEW;
@@ -77,12 +80,14 @@ int16_t put_back(int i) {
     free(bytes);
     if (!ours) return SAVED_FILE_OLD;
     int undone = dos_undo_replace(&p);
-    if (replaced(undone)) return SAVED_FILE_OLD;
+    if (p.overwritten) written_over = true;
+    if (replaced(undone) || p.overwritten) return SAVED_FILE_OLD;
     return undone == DOS_REPLACE_DAMAGED ? SAVED_FILE_DAMAGED : SAVED_FILE_NEW;
 }
 
 // Steps 5 and 6 for the prepared files. Fills the report's states.
 int16_t replace_files(const SaveRequest& q, SaveReport* r) {
+    written_over = false;
     int prepared = 0;
     int result = DOS_REPLACE_OK;
     for (; prepared < q.count; prepared++) {
@@ -132,10 +137,14 @@ int16_t replace_files(const SaveRequest& q, SaveReport* r) {
         }
         int finished = dos_finish_replace(&p);
         r->state[done] = state_after(finished);
-        if (r->state[done] == SAVED_FILE_OLD && k >= 0 && check_read(paths[done], &r->seen[k]) != READ_SAME) {
+        if (p.overwritten) written_over = true;
+        bool seen_changed =
+            r->state[done] == SAVED_FILE_OLD && k >= 0 && check_read(paths[done], &r->seen[k]) != READ_SAME;
+        if (seen_changed || p.overwritten) {
             // The host layer looked just before its rename and found the
-            // file changed: the game saved meanwhile.
-            r->changed[k] = 1;
+            // file changed, or read back another's write over its rewrite
+            // in place, which it left as it is: the game saved meanwhile.
+            if (k >= 0) r->changed[k] = 1;
             memcpy(r->changed_path, paths[done], strlen(paths[done]) + 1);
             outcome = SAVE_CHANGED;
             break;
@@ -267,7 +276,7 @@ int16_t run_save_transaction(const SaveRequest& q, SaveReport* r) {
     r->result = replace_files(q, r);
     last_save_cause = r->result == SAVE_OK || r->result == SAVE_CHANGED ? (int16_t)DOS_CAUSE_NONE
                                                                         : (int16_t)dos_last_cause();
-    bool changed = false;
+    bool changed = written_over;
     for (int i = 0; i < q.count; i++)
         if (r->state[i] != SAVED_FILE_OLD) changed = true;
     if (made_now && r->backup[0]) {
