@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -395,40 +396,38 @@ TEST_F(Recovery, ARecordCutOffOrDamagedChangesNoFile) {
     const Bytes journal = record_of({{"BASE.DAT", "BASE.$$$", b0, b1}, {"CRAFT.DAT", "CRAFT.$$$", c0, c1}});
     // The slot as a kill between the renames leaves it: a whole record would
     // complete it.
+    // The record is put in place whole: one cut short since is damage, and
+    // the temporary it names stays, so that the pair can be finished by hand.
     const Files slot = {{"BASE.DAT", b1}, {"CRAFT.DAT", c0}, {"CRAFT.$$$", c1}};
-    const Files untouched = {{"BASE.DAT", b1}, {"CRAFT.DAT", c0}};
-    for (size_t n = 0; n < journal.size(); n++) {
-        SCOPED_TRACE("cut at " + std::to_string(n));
+    for (size_t n = 0; n < 2 * journal.size(); n++) {
+        const bool cut = n < journal.size();
+        const size_t at = cut ? n : n - journal.size();
+        SCOPED_TRACE((cut ? "cut at " : "flipped at ") + std::to_string(at));
         Files before = slot;
-        before["KORVADEN.JNL"] = Bytes(journal.begin(), journal.begin() + (long)n);
+        before["KORVADEN.JNL"] = cut ? Bytes(journal.begin(), journal.begin() + (long)at) : journal;
+        if (!cut) before["KORVADEN.JNL"][at] ^= 0x01;
         lay_out(before);
         std::string told;
-        EXPECT_EQ(recover(&told), RECOVERED_CUT_OFF);
-        EXPECT_EQ(told, message(522, {"1"}));
-        EXPECT_EQ(files(), untouched);
-        if (HasFailure()) return;
-    }
-    for (size_t n = 0; n < journal.size(); n++) {
-        SCOPED_TRACE("flipped at " + std::to_string(n));
-        Files before = slot;
-        before["KORVADEN.JNL"] = journal;
-        before["KORVADEN.JNL"][n] ^= 0x01;
-        lay_out(before);
-        std::string told;
-        int16_t outcome = recover(&told);
+        EXPECT_EQ(recover(&told), RECOVERED_DAMAGED);
         Files after = files();
-        if (outcome == RECOVERED_DAMAGED) {
-            // Kept aside for the player, and said so.
-            EXPECT_EQ(after["KORVADEN.J01"], before["KORVADEN.JNL"]);
-            after.erase("KORVADEN.J01");
-            EXPECT_EQ(told, message(524, {"1", "GAME_1\\KORVADEN.J01"}));
-        } else {
-            EXPECT_EQ(outcome, RECOVERED_CUT_OFF);
-            EXPECT_TRUE(n >= 8 && n < 12) << "only the length can make it look cut off";
-        }
-        EXPECT_EQ(after, untouched);
+        // Kept aside for the player, and said so.
+        EXPECT_EQ(after["KORVADEN.J01"], before["KORVADEN.JNL"]);
+        after.erase("KORVADEN.J01");
+        EXPECT_EQ(told, message(524, {"1", "GAME_1\\KORVADEN.J01"}));
+        EXPECT_EQ(after, slot);
+        // Nor does a later start take the temporary while that record is
+        // kept; saves go on.
+        EXPECT_EQ(recover(), RECOVERED_NOTHING);
+        EXPECT_EQ(files().count("CRAFT.$$$"), 1u);
+        EXPECT_EQ(journal_pending(game_dir), 0);
         if (HasFailure()) return;
     }
+    // A record never put in place (its temporary) changed nothing: it goes.
+    lay_out({{"KORVADEN.$JN", Bytes(journal.begin(), journal.begin() + 30)}, {"BASE.DAT", b0}, {"BASE.$$$", b1}});
+    std::string told;
+    EXPECT_EQ(recover(&told), RECOVERED_CUT_OFF);
+    EXPECT_EQ(told, message(522, {"1"}));
+    EXPECT_EQ(files(), (Files{{"BASE.DAT", b0}}));
 }
 
 TEST_F(Recovery, AHandMadeRecordWithAValidDigestProvesNothing) {
@@ -439,7 +438,7 @@ TEST_F(Recovery, AHandMadeRecordWithAValidDigestProvesNothing) {
     seal(foreign);
     lay_out({{"KORVADEN.JNL", foreign}, {"BASE.DAT", b0}, {"BASE.$$$", b1}});
     EXPECT_EQ(recover(), RECOVERED_DAMAGED);
-    EXPECT_EQ(files(), (Files{{"BASE.DAT", b0}, {"KORVADEN.J01", foreign}}));
+    EXPECT_EQ(files(), (Files{{"BASE.DAT", b0}, {"BASE.$$$", b1}, {"KORVADEN.J01", foreign}}));
 
     // Digests of contents that no file holds: nothing is recognised, nothing
     // is written, however sound the record.
@@ -448,6 +447,112 @@ TEST_F(Recovery, AHandMadeRecordWithAValidDigestProvesNothing) {
     EXPECT_EQ(recover(), RECOVERED_STALE);
     EXPECT_EQ(read_file(game / "BASE.DAT"), b0);
 }
+
+#ifndef _WIN32
+// A record that another user may have put there (a shared folder where
+// anybody may make files) is not read, changes nothing, and stays for the
+// player; it pends nothing: the next save's record goes to the own place.
+TEST_F(Recovery, ARecordAnotherUserMayHavePutThereIsNotRead) {
+    const Bytes b0 = varied_bytes(40, 1), b1 = varied_bytes(40, 2);
+    const Bytes journal = record_of({{"BASE.DAT", "BASE.$$$", b0, b1}});
+    const fs::path outside = dir / "outside.jnl";
+    struct Case {
+        const char* what;
+        bool needs_root;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"another user's", true, [&] { ASSERT_EQ(chown(record.c_str(), 65534, 65534), 0); }},
+        {"others may write it", false, [&] { fs::permissions(record, fs::perms(0646)); }},
+        {"its group may write it", false, [&] { fs::permissions(record, fs::perms(0664)); }},
+        {"a second name outside", false, [&] { fs::create_hard_link(record, outside); }},
+    };
+    const Files slot = {{"KORVADEN.JNL", journal}, {"BASE.DAT", b0}, {"BASE.$$$", b1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && geteuid() != 0) continue;
+        lay_out(slot);
+        fs::remove(outside);
+        c.make();
+        std::string told;
+        EXPECT_EQ(recover(&told), RECOVERED_FOREIGN);
+        EXPECT_EQ(told, message(496, {"1", "GAME_1\\KORVADEN.JNL"}));
+        EXPECT_EQ(files(), slot);
+        EXPECT_EQ(journal_pending(game_dir), 0);
+        // A save's own record goes beside it into the own place, and only
+        // that one is removed after the save.
+        std::vector<Change> save = {{"BASE.DAT", "BASE.$$$", b0, varied_bytes(40, 3)}};
+        EXPECT_EQ(write(save), JOURNAL_WRITTEN);
+        char own[JOURNAL_PATH_SIZE];
+        ASSERT_TRUE(form_journal_path(game_dir, 1, JOURNAL_RECORD, false, own, sizeof own));
+        EXPECT_EQ(journal_pending(game_dir), 1);
+        remove_journal(game_dir);
+        EXPECT_EQ(journal_pending(game_dir), 0);
+        EXPECT_FALSE(journal_name_taken(own));
+        EXPECT_EQ(read_file(record), journal);
+    }
+    // A record of our own is written for us alone.
+    lay_out({});
+    std::vector<Change> save = {{"BASE.DAT", "BASE.$$$", b0, b1}};
+    ASSERT_EQ(write(save), JOURNAL_WRITTEN);
+    EXPECT_EQ(fs::status(record).permissions() & fs::perms(0077), fs::perms::none);
+}
+
+// A temporary file is renamed into place only when it is one of ours, and
+// a file with other names is rewritten back in place only when it is.
+TEST_F(Recovery, OnlyFilesOfOursAreRenamedOrWrittenBack) {
+    const Bytes b0 = varied_bytes(40, 1), b1 = varied_bytes(40, 2), s0 = varied_bytes(200, 6),
+                s1 = varied_bytes(160, 7);
+    const Bytes pair = record_of({{"BASE.DAT", "BASE.$$$", b0, b1}});
+    const Bytes in_place = record_of({{"SOLDIER.DAT", "", s0, s1}});
+    Bytes half = s0;
+    std::copy(s1.begin(), s1.begin() + 80, half.begin());
+    const fs::path outside = dir / "outside";
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        bool needs_root;
+        Files before;
+        std::function<void()> make;
+        int16_t outcome;
+        Files after;
+        Bytes outside_after;  // empty: no outside file
+    };
+    const Case cases[] = {
+        {"a temporary with a second name", false, {{"KORVADEN.JNL", pair}, {"BASE.DAT", b0}, {"BASE.$$$", b1}},
+         [&] { fs::create_hard_link(game / "BASE.$$$", outside); }, RECOVERED_UNCHANGED, {{"BASE.DAT", b0}}, b1},
+        {"a temporary of another user's", true, {{"KORVADEN.JNL", pair}, {"BASE.DAT", b0}, {"BASE.$$$", b1}},
+         [&] { ASSERT_EQ(chown((game / "BASE.$$$").c_str(), 65534, 65534), 0); }, RECOVERED_UNCHANGED,
+         {{"BASE.DAT", b0}}, {}},
+        {"a temporary given the file's owner, as root does", true,
+         {{"KORVADEN.JNL", pair}, {"BASE.DAT", b0}, {"BASE.$$$", b1}},
+         [&] {
+             ASSERT_EQ(chown((game / "BASE.DAT").c_str(), 65534, 65534), 0);
+             ASSERT_EQ(chown((game / "BASE.$$$").c_str(), 65534, 65534), 0);
+         },
+         RECOVERED_FINISHED, {{"BASE.DAT", b1}}, {}},
+        {"another user's file with a second name", true, {{"KORVADEN.JNL", in_place}, {"SOLDIER.DAT", half}},
+         [&] {
+             fs::create_hard_link(game / "SOLDIER.DAT", outside);
+             ASSERT_EQ(chown(outside.c_str(), 65534, 65534), 0);
+         },
+         RECOVERED_FAILED, {{"KORVADEN.JNL", in_place}, {"SOLDIER.DAT", half}}, half},
+        {"our own file with a second name", false, {{"KORVADEN.JNL", in_place}, {"SOLDIER.DAT", half}},
+         [&] { fs::create_hard_link(game / "SOLDIER.DAT", outside); }, RECOVERED_UNDONE, {{"SOLDIER.DAT", s0}}, s0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !root) continue;
+        lay_out(c.before);
+        fs::remove(outside);
+        c.make();
+        EXPECT_EQ(recover(), c.outcome);
+        EXPECT_EQ(files(), c.after);
+        if (c.outside_after.empty()) continue;
+        EXPECT_EQ(read_file(outside), c.outside_after);
+    }
+}
+#endif
 
 TEST_F(Recovery, ARecordTooLongIsNotReadWhole) {
     const Bytes b0 = varied_bytes(40, 1);
@@ -548,7 +653,7 @@ TEST_F(Recovery, StartUpTellsEachSlotIncludingTheTenth) {
     write_file("GAME_10/KORVADEN.JNL", journal);
     write_file("GAME_10/BASE.DAT", b0);
     write_file("GAME_10/BASE.$$$", b1);
-    write_file("GAME_4/KORVADEN.JNL", Bytes(journal.begin(), journal.begin() + 20));
+    write_file("GAME_4/KORVADEN.$JN", Bytes(journal.begin(), journal.begin() + 20));
     write_file("GAME_4/BASE.DAT", b0);
     testing::internal::CaptureStdout();
     recover_all_games();

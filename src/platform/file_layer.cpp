@@ -412,6 +412,43 @@ int dos_check_private_dir(const char* path) {
     return DOS_PRIVATE_OK;
 }
 
+int dos_check_own_file(const char* path) {
+    Opened at(path);
+    if (!at.ok()) return errno == ENOENT || errno == ENOTDIR ? DOS_OURS_MISSING : DOS_OURS_UNKNOWN;
+    HostInfo info;
+    if (host_info_at(at.place, at.name, &info) != 0) return DOS_OURS_UNKNOWN;
+    if (info.kind == HOST_MISSING) return DOS_OURS_MISSING;
+    if (info.kind != HOST_FILE) return DOS_OURS_NOT_A_FILE;
+    if (info.links != 1) return DOS_OURS_LINKED;
+    if (!host_owned_by_user(&info)) return DOS_OURS_FOREIGN;
+    if (info.mode & 0022) return DOS_OURS_OPEN;
+    return DOS_OURS_OK;
+}
+
+int dos_temp_is_ours(const char* temp, const char* path) {
+    Opened at(temp);
+    HostInfo info;
+    if (!at.ok() || host_info_at(at.place, at.name, &info) != 0) return 0;
+    if (info.kind != HOST_FILE || info.links != 1) return 0;
+    if (host_owned_by_user(&info)) return 1;
+    if (!host_running_as_root()) return 0;
+    Opened file(path);
+    HostInfo owner;
+    if (file.ok() && host_info_at(file.place, file.name, &owner) == 0 && owner.kind == HOST_FILE)
+        return owner.uid == info.uid ? 1 : 0;
+    return host_info_at(at.place, ".", &owner) == 0 && owner.uid == info.uid ? 1 : 0;
+}
+
+int dos_may_rewrite_in_place(const char* path) {
+    Opened at(path);
+    HostInfo info;
+    if (!at.ok() || host_info_at(at.place, at.name, &info) != 0) return 1;
+    if (info.kind != HOST_FILE || info.links <= 1) return 1;
+    if (!host_running_as_root()) return host_owned_by_user(&info);
+    HostInfo dir;
+    return host_info_at(at.place, ".", &dir) == 0 && dir.uid == info.uid ? 1 : 0;
+}
+
 int dos_make_private_dir(const char* path) {
     return make_dirs(path, 0700);
 }

@@ -444,3 +444,31 @@ void dos_release_replace(DosReplacement* r) {
     r->way = 0;
     errno = error;
 }
+
+int dos_write_private_file(const char* path, const char* temp_name, const void* bytes, size_t length) {
+    DosPlace* place;
+    std::string name;
+    if (host_open_parent(path, &place, &name) != 0) return failing(DOS_REPLACE_NOT_CREATED);
+    std::string temp = host_stored_name(place, temp_name);
+    int result = DOS_REPLACE_OK;
+    HostHandle h = create_ours(place, temp, 0600);
+    if (h == HOST_NONE) {
+        result = DOS_REPLACE_NOT_CREATED;
+    } else {
+        host_give_mode(h, 0600);
+        bool ok = write_all(h, (const uint8_t*)bytes, length, 0) == 0 && sync_handle(h, host_path_in(place, temp)) == 0;
+        if (close_handle(h) != 0) ok = false;
+        if (!ok) {
+            result = DOS_REPLACE_NOT_WRITTEN;
+        } else if (should_fail(DOS_FAIL_RENAME) ||
+                   host_rename_at(place, temp, place, name, HOST_RENAME_KEEP) != 0) {
+            result = failing(DOS_REPLACE_NOT_REPLACED);
+        } else {
+            note_event(DOS_EVENT_RENAME, host_path_in(place, temp), host_path_in(place, name));
+            result = sync_place(place) == 0 ? DOS_REPLACE_OK : DOS_REPLACE_UNCONFIRMED;
+        }
+        if (result != DOS_REPLACE_OK && result != DOS_REPLACE_UNCONFIRMED) remove_ours(place, temp);
+    }
+    host_close_place(place);
+    return result;
+}

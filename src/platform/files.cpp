@@ -386,6 +386,10 @@ int host_owned_by_user(const HostInfo* info) {
     return info->uid == geteuid() ? 1 : 0;
 }
 
+int host_running_as_root(void) {
+    return geteuid() == 0 ? 1 : 0;
+}
+
 std::string host_stored_name(DosPlace* place, const char* name) {
     return stored_name(place->fd, name);
 }

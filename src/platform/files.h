@@ -93,6 +93,29 @@ int dos_real_name(const char* path, char* out, size_t size);
 // The host path that a DOS path resolves to (for messages and tests).
 void dos_host_path(const char* path, char* out, size_t size);
 
+// Whether a file that names itself ours (a save record, a temporary file)
+// may be taken as such: DOS_OURS_OK for a regular file with one name, owned
+// by the running user (on Windows whoever owns it), that neither its group
+// nor others may write. Nothing is followed or read.
+enum { DOS_OURS_OK = 0, DOS_OURS_MISSING = 1, DOS_OURS_NOT_A_FILE = 2, DOS_OURS_LINKED = 3,
+       DOS_OURS_FOREIGN = 4, DOS_OURS_OPEN = 5, DOS_OURS_UNKNOWN = 6 };
+int dos_check_own_file(const char* path);
+// 1 when the file at temp, in the directory of the file at path, may be a
+// temporary file made for it by the running user: a regular file with one
+// name, the running user's or (as root, who gives a temporary file the owner
+// of the file it replaces, or of the directory for a new one) that owner's.
+int dos_temp_is_ours(const char* temp, const char* path);
+// 0 when the file has other names too and is not the running user's (as
+// root: its owner is not its directory's owner): rewriting it where it is
+// would write into a file that may be anybody's. 1 otherwise.
+int dos_may_rewrite_in_place(const char* path);
+// Puts a new file at path, through the temporary temp_name beside it,
+// mode 0600 and the running user's (never given to the directory's owner),
+// synced, renamed and its directory synced; never over anything at path.
+// DOS_REPLACE_OK, _NOT_CREATED, _NOT_WRITTEN, _NOT_REPLACED (something is
+// at path) or _UNCONFIRMED (in place, the directory's sync failed).
+int dos_write_private_file(const char* path, const char* temp_name, const void* bytes, size_t length);
+
 // Directories, with paths as for files. dos_make_dir: 0 made; 1 not, also
 // when the name is taken already. dos_remove_dir: 0 removed; 1 not (only an
 // empty real directory goes, never a link). dos_rename_dir: 0 renamed; 1

@@ -99,6 +99,8 @@ int host_sync_place(DosPlace* place);
 int host_list(DosPlace* place, void (*each)(const char* name, HostKind kind, void* context), void* context);
 // The user running us owns the entry (on Windows: always 1).
 int host_owned_by_user(const HostInfo* info);
+// 1 when running as root (on Windows: never).
+int host_running_as_root(void);
 // The name as the place stores it of a code page 437 name (matched without
 // regard to case), or its UTF-8 form when nothing matches.
 std::string host_stored_name(DosPlace* place, const char* name);

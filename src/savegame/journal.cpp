@@ -67,15 +67,31 @@ bool in_place(const DosReplacement* r) {
 }
 
 // Puts the record at path through the temporary temp_name beside it: the
-// whole replacement, synced and its directory synced. A record is never put
-// over anything (the caller has looked that nothing is there).
+// running user's alone (mode 0600, never given to the directory's owner),
+// synced, renamed and its directory synced. A record is never put over
+// anything.
 int16_t place_record(const char* path, const char* temp_name, const uint8_t* bytes, size_t length) {
-    int r = dos_replace_file(path, temp_name, bytes, length);
+    int r = dos_write_private_file(path, temp_name, bytes, length);
     if (r == DOS_REPLACE_OK) return 0;
     // Unconfirmed: in place, but maybe not on the disk. Not good enough to
     // change a file on the strength of it.
     if (r == DOS_REPLACE_UNCONFIRMED && dos_remove(path) == 0) dos_sync_dir_of(path);
     return 1;
+}
+
+// What stands at a record's name: nothing, a record this user may take as
+// its own, or something else; a file that another user may have put there
+// (another's, with other names, open to others) is no record of ours.
+enum { AT_NAME_NOTHING, AT_NAME_OURS, AT_NAME_FOREIGN, AT_NAME_OTHER };
+int at_record_name(const char* path) {
+    switch (dos_check_own_file(path)) {
+        case DOS_OURS_MISSING: return AT_NAME_NOTHING;
+        case DOS_OURS_OK: return AT_NAME_OURS;
+        case DOS_OURS_LINKED:
+        case DOS_OURS_FOREIGN:
+        case DOS_OURS_OPEN: return AT_NAME_FOREIGN;
+        default: return AT_NAME_OTHER;
+    }
 }
 
 }  // namespace
@@ -111,6 +127,10 @@ bool form_journal_path(const char* dir, int own_place, int which, bool make, cha
     return (size_t)snprintf(out, size, "%s\\%s.%s", place, name, ending) < size;
 }
 
+bool journal_not_ours(const char* path) {
+    return at_record_name(path) == AT_NAME_FOREIGN;
+}
+
 bool journal_name_taken(const char* path) {
     uint8_t* bytes = nullptr;
     size_t length = 0;
@@ -122,8 +142,9 @@ bool journal_name_taken(const char* path) {
 int16_t journal_pending(const char* dir) {
     for (int own = 0; own <= 1; own++) {
         char path[JOURNAL_PATH_SIZE];
-        if (form_journal_path(dir, own, JOURNAL_RECORD, false, path, sizeof path) && journal_name_taken(path))
-            return 1;
+        if (!form_journal_path(dir, own, JOURNAL_RECORD, false, path, sizeof path)) continue;
+        int at = at_record_name(path);
+        if (at == AT_NAME_OURS || at == AT_NAME_OTHER) return 1;
     }
     return 0;
 }
@@ -176,9 +197,15 @@ int16_t write_journal(const char* dir, const JournalFile* files, int count) {
     // player's own place. A record that cannot be written where it goes
     // is written nowhere else: the save does not start.
     int16_t result = JOURNAL_NOT_WRITTEN;
-    int own = dos_dir_writable(dir) ? 0 : 1;
+    // A file of another user's at the name beside the files stays there for
+    // the player to look at: the record goes to the own place then.
     char path[JOURNAL_PATH_SIZE], temp[JOURNAL_PATH_SIZE];
+    int own = dos_dir_writable(dir) ? 0 : 1;
+    if (own == 0 && form_journal_path(dir, 0, JOURNAL_RECORD, false, path, sizeof path) &&
+        at_record_name(path) != AT_NAME_NOTHING)
+        own = 1;
     if (form_journal_path(dir, own, JOURNAL_RECORD, true, path, sizeof path) &&
+        at_record_name(path) == AT_NAME_NOTHING &&
         form_journal_path(dir, own, JOURNAL_TEMP, false, temp, sizeof temp)) {
         const char* temp_name = strrchr(temp, '\\');
         if (place_record(path, temp_name ? temp_name + 1 : temp, record, size) == 0) result = JOURNAL_WRITTEN;
@@ -190,7 +217,8 @@ int16_t write_journal(const char* dir, const JournalFile* files, int count) {
 void remove_journal(const char* dir) {
     for (int own = 0; own <= 1; own++) {
         char path[JOURNAL_PATH_SIZE];
-        if (form_journal_path(dir, own, JOURNAL_RECORD, false, path, sizeof path) && dos_remove(path) == 0)
+        if (form_journal_path(dir, own, JOURNAL_RECORD, false, path, sizeof path) &&
+            at_record_name(path) == AT_NAME_OURS && dos_remove(path) == 0)
             dos_sync_dir_of(path);
     }
 }

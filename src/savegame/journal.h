@@ -61,7 +61,8 @@ int16_t write_journal(const char* dir, const JournalFile* files, int count);
 void remove_journal(const char* dir);
 // 1 when something lies where dir's record goes (beside its files, or in
 // the own place when that place is the player's alone): a record not yet
-// recovered, or something in its way that is not ours.
+// recovered, or something in its way that is no file (a file another user
+// may have put there is none of ours and pends nothing: journal_not_ours).
 int16_t journal_pending(const char* dir);
 
 // --- where it is -----------------------------------------------------------
@@ -78,6 +79,10 @@ bool form_journal_path(const char* dir, int own_place, int which, bool make, cha
 // true when anything stands at path: a file of any kind, a link, a folder,
 // or something that cannot be looked at.
 bool journal_name_taken(const char* path);
+// true when a regular file stands at path that another user may have put
+// there: another user's, with other names, or one that others may write.
+// It is never read, removed or written over, and is no record pending.
+bool journal_not_ours(const char* path);
 
 // --- reading ---------------------------------------------------------------
 

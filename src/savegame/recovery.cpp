@@ -73,7 +73,10 @@ int file_state(const char* path, const JournalEntry& e) {
     return state;
 }
 
-bool temp_holds_new(const char* temp, const JournalEntry& e) {
+// The temporary file of ours (never one another user may have put there)
+// holds the new contents whole.
+bool temp_holds_new(const char* temp, const char* path, const JournalEntry& e) {
+    if (!dos_temp_is_ours(temp, path)) return false;
     uint8_t* bytes = nullptr;
     size_t length = 0;
     int read = dos_peek_file(temp, e.new_length, &bytes, &length);
@@ -111,7 +114,7 @@ int16_t replay(const char* dir, const JournalRecord& record, RecoveryNote* note)
         form_game_path(paths[i], dir, e.name);
         form_game_path(temps[i], dir, e.way == 1 ? e.temp : restore_temp);
         state[i] = file_state(paths[i], e);
-        bool whole_temp = e.way == 1 && (state[i] & HOLDS_OLD) && temp_holds_new(temps[i], e);
+        bool whole_temp = e.way == 1 && (state[i] & HOLDS_OLD) && temp_holds_new(temps[i], paths[i], e);
         if (!(state[i] & HOLDS_NEW) && !whole_temp) forward = false;
         if (state[i] == HOLDS_NEITHER) {
             back = false;
@@ -120,6 +123,13 @@ int16_t replay(const char* dir, const JournalRecord& record, RecoveryNote* note)
     }
     if (!forward && !back) return RECOVERED_STALE;
     note->file[0] = 0;
+    // Going back rewrites a file with other names where it is: never one
+    // that may be anybody's.
+    for (int i = 0; i < record.count && !forward; i++) {
+        if ((state[i] & HOLDS_OLD) || !record.entries[i].existed || dos_may_rewrite_in_place(paths[i])) continue;
+        snprintf(note->file, sizeof note->file, "%s", record.entries[i].name);
+        return RECOVERED_FAILED;
+    }
 
     bool changed = false;
     for (int i = 0; i < record.count; i++) {
@@ -155,6 +165,11 @@ int16_t replay(const char* dir, const JournalRecord& record, RecoveryNote* note)
 void recover_place(const char* dir, int own) {
     char path[JOURNAL_PATH_SIZE], temp[JOURNAL_PATH_SIZE];
     if (!form_journal_path(dir, own, JOURNAL_RECORD, false, path, sizeof path)) return;
+    // A file that another user may have put there is not read, and stays.
+    if (journal_not_ours(path)) {
+        add_note(RECOVERED_FOREIGN, path);
+        return;
+    }
     uint8_t* bytes = nullptr;
     size_t length = 0;
     int read = dos_peek_file(path, JOURNAL_SIZE_MAX, &bytes, &length);
@@ -174,9 +189,10 @@ void recover_place(const char* dir, int own) {
         note->outcome = RECOVERED_NOT_A_FILE;
     } else if (read == DOS_PEEK_UNREADABLE) {
         note->outcome = RECOVERED_UNREADABLE;
-    } else if (parsed == JOURNAL_CUT_OFF) {
-        note->outcome = remove_record(path) ? RECOVERED_CUT_OFF : RECOVERED_UNREADABLE;
-    } else if (parsed == JOURNAL_DAMAGED) {
+    } else if (parsed != JOURNAL_READ) {
+        // The record is put in place whole, by a rename: one cut short
+        // since is as damaged as any other, and the files it names may be
+        // half way. It is kept aside, and so are the temporaries.
         note->outcome = RECOVERED_DAMAGED;
         keep_record(dir, own, path, note->kept, sizeof note->kept);
     } else {
@@ -197,15 +213,39 @@ void recover_place(const char* dir, int own) {
 
 // How much an outcome weighs when one slot had several.
 int weight(int16_t outcome) {
-    static const int weights[] = {0, 3, 4, 10, 9, 1, 2, 8, 6, 7, 5};
-    return outcome >= 0 && outcome <= RECOVERED_BUSY ? weights[outcome] : 0;
+    static const int weights[] = {0, 3, 4, 11, 10, 1, 2, 9, 7, 8, 6, 5};
+    return outcome >= 0 && outcome <= RECOVERED_FOREIGN ? weights[outcome] : 0;
 }
 
-// 1 when a record is left where a save looks for one: its temporaries
-// may still be needed.
+// 1 when a record is left where a save looks for one, one that could not
+// be read was kept aside, or a file stands at the record's name that is
+// not to be read: the temporaries may still be needed.
 bool record_left(const RecoveryNote& n) {
-    if (n.outcome == RECOVERED_FAILED || n.outcome == RECOVERED_UNREADABLE) return true;
-    return (n.outcome == RECOVERED_STALE || n.outcome == RECOVERED_DAMAGED) && !n.kept[0];
+    if (n.outcome == RECOVERED_FAILED || n.outcome == RECOVERED_UNREADABLE || n.outcome == RECOVERED_DAMAGED ||
+        n.outcome == RECOVERED_FOREIGN)
+        return true;
+    return n.outcome == RECOVERED_STALE && !n.kept[0];
+}
+
+// 1 when a record kept aside for the player cannot be read (cut short or
+// damaged): the temporaries it may name stay, for the player to finish the
+// save by hand.
+bool unread_record_kept(const char* dir) {
+    for (int own = 0; own <= 1; own++) {
+        for (int k = 1; k <= 99; k++) {
+            char path[JOURNAL_PATH_SIZE];
+            if (!form_journal_path(dir, own, k, false, path, sizeof path)) break;
+            if (dos_check_own_file(path) != DOS_OURS_OK) continue;
+            uint8_t* bytes = nullptr;
+            size_t length = 0;
+            JournalRecord record{};
+            bool unread = dos_peek_file(path, JOURNAL_SIZE_MAX, &bytes, &length) != DOS_PEEK_READ ||
+                          parse_journal(bytes, length, &record) != JOURNAL_READ;
+            free(bytes);
+            if (unread) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -230,11 +270,17 @@ int16_t recover_game_dir(const char* dir) {
     // What is left of our temporary files, once no record may need them:
     // nobody else writes them while the lock is held.
     if (!left) {
-        bool removed = false;
+        bool removed = false, checked = false, kept = false;
         char temp[GAME_PATH_SIZE];
-        for (int i = 0; i <= game_temp_count; i++) {
+        for (int i = 0; i <= game_temp_count && !kept; i++) {
             form_game_path(temp, dir, i < game_temp_count ? game_temp_names[i] : restore_temp);
-            if (dos_file_exists(temp) && dos_remove(temp) == 0) removed = true;
+            if (!dos_file_exists(temp)) continue;
+            if (!checked) {
+                checked = true;
+                kept = unread_record_kept(dir);
+                if (kept) break;
+            }
+            if (dos_remove(temp) == 0) removed = true;
         }
         if (removed) dos_sync_dir_of(temp);
     }
@@ -269,6 +315,7 @@ void format_recovery_note(char* out, size_t size, int slot, const RecoveryNote* 
             break;
         case RECOVERED_UNREADABLE: texts[1] = note->journal; message = MSG_RECOVERY_NOT_USED; break;
         case RECOVERED_NOT_A_FILE: texts[1] = note->journal; message = MSG_RECOVERY_NOT_A_FILE; break;
+        case RECOVERED_FOREIGN: texts[1] = note->journal; message = MSG_RECOVERY_NOT_OURS; break;
         case RECOVERED_FAILED:
             texts[1] = note->file[0] ? note->file : note->journal;
             message = MSG_RECOVERY_FAILED;

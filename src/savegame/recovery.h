@@ -29,7 +29,8 @@ enum {
     RECOVERED_DAMAGED = 7,   // damaged or not ours: nothing changed, the record kept aside
     RECOVERED_NOT_A_FILE = 8,// a link, FIFO or folder stands there: left alone, nothing changed
     RECOVERED_UNREADABLE = 9,// the record cannot be read: left as it is, nothing changed
-    RECOVERED_BUSY = 10      // another copy holds the lock: not looked at
+    RECOVERED_BUSY = 10,     // another copy holds the lock: not looked at
+    RECOVERED_FOREIGN = 11   // a file another user may have put there: not read, left as it is
 };
 
 // What recovery did with one record of the last recover_game_dir.

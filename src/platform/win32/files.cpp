@@ -385,6 +385,10 @@ int host_owned_by_user(const HostInfo*) {
     return 1;
 }
 
+int host_running_as_root(void) {
+    return 0;
+}
+
 std::string host_stored_name(DosPlace* place, const char* name) {
     char utf8[1024];
     cp437_to_utf8(name, utf8, sizeof utf8);
