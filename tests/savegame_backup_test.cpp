@@ -1,5 +1,6 @@
 // Backups of the saved games: one a run before the first save into a save
 // directory, the newest 20 kept, none half made, and putting one back.
+#include "console_capture.h"
 #include "platform/testing.h"
 #include "savegame_test_util.h"
 
@@ -705,8 +706,29 @@ TEST_F(Backups, PruningRemovesOnlyWhatABackupHolds) {
     write_file(dir / "elsewhere" / "SOLDIER.DAT", varied_bytes(9, 10));
     fs::create_directory_symlink(dir / "elsewhere", oldest / "LINKED");
     fs::create_symlink(dir / "elsewhere" / "SOLDIER.DAT", oldest / "CRAFT.DAT");
+    // A link where a backup would be: looked at by each pass over the
+    // folder, named once.
+    fs::create_directory_symlink(dir / "elsewhere", slot_backups / "19970101-000001");
 #endif
+    // Thousands of strangers: the first few are named, then their count.
+    for (int i = 0; i < 2000; i++) write_file(oldest / ("X" + std::to_string(i) + ".TXT"), {1});
+    testing::internal::CaptureStdout();
     ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+    const std::string told = captured_stdout();
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = told.find(text); at != std::string::npos; at = told.find(text, at + 1)) n++;
+        return n;
+    };
+    std::string left_alone = message_text(507);
+    left_alone = left_alone.substr(left_alone.find('\n') + 1);
+#ifndef _WIN32
+    EXPECT_EQ(count("19970101-000001"), 1u);
+    EXPECT_EQ(count(left_alone), 4u);
+#else
+    EXPECT_EQ(count(left_alone), 3u);
+#endif
+    EXPECT_EQ(count("19970101-000010.NEW:\n"), 1u) << told;
     char names[40][BACKUP_NAME_SIZE];
     ASSERT_EQ(list_backups("GAME_3\\", names, 40), 20);
     EXPECT_STRNE(names[19], "19970101-000010");
@@ -716,6 +738,8 @@ TEST_F(Backups, PruningRemovesOnlyWhatABackupHolds) {
     left.insert({"LINKED", "CRAFT.DAT"});
     EXPECT_EQ(read_file(dir / "elsewhere" / "SOLDIER.DAT"), varied_bytes(9, 10));
 #endif
+    for (int i = 0; i < 2000; i++) left.insert("X" + std::to_string(i) + ".TXT");
+    EXPECT_NE(told.find(std::to_string(left.size() - 3) + " more"), std::string::npos) << told;
     EXPECT_EQ(names_in(doomed), left);
 }
 

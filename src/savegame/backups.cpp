@@ -124,11 +124,39 @@ bool ends_with_temp(const char* name) {
     return length > ending && strcmp(name + length - ending, temp_folder_ending) == 0;
 }
 
+// What has been said on the console in this run, each place once (by the
+// digest of its path); once the table is full, nothing more is said.
+enum { SAID_KEPT = 256, LEFT_ALONE_NAMED = 3 };
+uint64_t said[SAID_KEPT];
+int said_count;
+
+// true the first time for a place: it is to be said now.
+bool first_time_said(const char* what, const char* path) {
+    uint64_t d = digest_bytes((const uint8_t*)what, strlen(what)) ^ digest_bytes((const uint8_t*)path, strlen(path));
+    for (int i = 0; i < said_count; i++)
+        if (said[i] == d) return false;
+    if (said_count >= SAID_KEPT) return false;
+    said[said_count++] = d;
+    return true;
+}
+
 // Said once on the console: what stands where a backup or a file of one
 // should be, and stays as it is.
 void say_left_alone(const char* path) {
+    if (!first_time_said("left", path)) return;
     char text[BACKUP_PATH_SIZE + 128];
     format_message_text(text, sizeof text, MSG_LEFT_ALONE, path, nullptr);
+    console_printf("\n%s\n", text);
+}
+
+// After the first few named: how many more stay in the folder.
+void say_more_left_alone(const char* folder, int more) {
+    if (more <= 0 || !first_time_said("more", folder)) return;
+    char count[16];
+    snprintf(count, sizeof count, "%d", more);
+    const char* texts[2] = {folder, count};
+    char text[BACKUP_PATH_SIZE + 128];
+    format_message_texts(text, sizeof text, MSG_MORE_LEFT_ALONE, texts, 2);
     console_printf("\n%s\n", text);
 }
 
@@ -171,13 +199,15 @@ bool is_backup_file(const char* name) {
 void remove_folder(const char* folder) {
     DosDirEntry* entries;
     int found = read_folder(folder, &entries);
+    int left = 0;
     for (int i = 0; i < found; i++) {
         char path[BACKUP_PATH_SIZE];
         if (!join_path(path, folder, entries[i].name)) continue;
         if (entries[i].is_file && !entries[i].is_link && is_backup_file(entries[i].name)) dos_remove(path);
-        else say_left_alone(path);
+        else if (++left <= LEFT_ALONE_NAMED) say_left_alone(path);
     }
     free(entries);
+    say_more_left_alone(folder, left - LEFT_ALONE_NAMED);
     if (found >= 0) dos_remove_dir(folder);
 }
 
@@ -524,6 +554,7 @@ void forget_backup_made(const char* dir) {
 
 void forget_backups(void) {
     run_dir_count = 0;
+    said_count = 0;
     all_made = 0;
 }
 
