@@ -340,6 +340,9 @@ TEST_F(SaveDir, RewriteInPlacePutsTheOldBytesBackOnAnyFailure) {
 // wrote it (the read-back shows a write not ours: the save asks, and No
 // leaves it), or it came just before our own write, which then wins whole.
 TEST_F(SaveDir, TheGameSavingAtAnyStepOfARewriteInPlaceKeepsItsVersion) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: no owner to fail to give, so the save does not go in place";
+#endif
     struct Case {
         const char* what;
         const char* written;  // the file rewritten in place, which the game saves

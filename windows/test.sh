@@ -101,7 +101,7 @@ failures_in() {
        END { if (open) printf "%s(the test did not end)\n", text }' "$1"
 }
 
-count() { cat "$@" | sed -n "s/$pattern/\\1/p" | awk '{s+=$1} END {print s+0}'; }
+count() { cat "$@" | tr -d '\r' | sed -n "s/$pattern/\\1/p" | awk '{s+=$1} END {print s+0}'; }
 summary() {
   local label=$1 passed skipped nfailed
   shift

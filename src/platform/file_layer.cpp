@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,12 +145,19 @@ DosFile* dos_open(const char* path, const char* mode) {
     return new DosFile{f, 0, host_path_in(at.place, at.name)};
 }
 
+// A length as a long, which has 32 bits on Windows: a file longer than a
+// long can say is told as the longest it can, never as a negative length
+// or a short one.
+static long length_as_long(uint64_t size) {
+    return size > (uint64_t)LONG_MAX ? LONG_MAX : (long)size;
+}
+
 long dos_length(DosFile* file) {
     if (!file) return -1;
     fflush(file->f);
     HostInfo info;
     if (host_handle_info(host_handle_of(file->f), &info) != 0) return -1;
-    return (long)info.size;
+    return length_as_long(info.size);
 }
 
 int dos_sync(DosFile* file) {
@@ -221,7 +229,7 @@ long dos_file_length(const char* path) {
     HostHandle h = host_open_at(at.place, at.name, HOST_OPEN_READ, 0);
     if (h == HOST_NONE) return -1;
     HostInfo info;
-    long length = host_handle_info(h, &info) == 0 ? (long)info.size : -1;
+    long length = host_handle_info(h, &info) == 0 ? length_as_long(info.size) : -1;
     host_close(h);
     return length;
 }
