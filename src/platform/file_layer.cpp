@@ -396,7 +396,7 @@ int make_dirs(const char* path, unsigned mode) {
 
 // --- the player's own place -------------------------------------------------
 
-int dos_check_private_dir(const char* path) {
+int dos_check_private_dir(const char* path, int root_may_own) {
     Opened at(path);
     if (!at.ok()) return errno == ENOENT || errno == ENOTDIR ? DOS_PRIVATE_MISSING : DOS_PRIVATE_UNKNOWN;
     HostInfo info;
@@ -407,7 +407,7 @@ int dos_check_private_dir(const char* path) {
         case HOST_DIR: break;
         default: return DOS_PRIVATE_UNKNOWN;
     }
-    if (!host_owned_by_user(&info)) return DOS_PRIVATE_FOREIGN;
+    if (!host_owned_by_user(&info) && !(root_may_own && info.uid == 0)) return DOS_PRIVATE_FOREIGN;
     if (info.mode & 0022) return DOS_PRIVATE_OPEN;
     return DOS_PRIVATE_OK;
 }

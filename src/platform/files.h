@@ -132,7 +132,8 @@ int dos_list_dir(const char* path, DosDirEntry* entries, int max);
 // told (the place under %LOCALAPPDATA% is the user's by the system's rules).
 enum { DOS_PRIVATE_OK = 0, DOS_PRIVATE_MISSING = 1, DOS_PRIVATE_LINK = 2, DOS_PRIVATE_FOREIGN = 3,
        DOS_PRIVATE_OPEN = 4, DOS_PRIVATE_UNKNOWN = 5 };
-int dos_check_private_dir(const char* path);
+// With root_may_own, one of root's passes as well (a folder above it).
+int dos_check_private_dir(const char* path, int root_may_own = 0);
 // Makes the directory with mode 0700, and every missing one above it (those
 // 0700 too); a directory already there is left as it is. 0 it is there.
 int dos_make_private_dir(const char* path);
@@ -278,7 +279,8 @@ int dos_current_dir(char* out, size_t size);
 // The player's own place for what the program keeps of its own, as an
 // absolute path (code page 437): $XDG_STATE_HOME/korvaden, else
 // $HOME/.local/state/korvaden (on Windows %LOCALAPPDATA%\korvaden). It is
-// not made here. 0 ok, 1 none known.
+// not made here. 0 ok, 1 none known (also one whose name holds a backslash
+// on Linux, which a path of ours would read as a separator).
 int dos_state_place(char* out, size_t size);
 // Makes a directory and every missing one above it; 0 it is there.
 int dos_make_dirs(const char* path);

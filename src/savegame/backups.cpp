@@ -116,7 +116,8 @@ bool join_texts(char* out, const char* first, const char* sep, const char* secon
 }
 
 bool join_path(char* out, const char* folder, const char* name) {
-    return join_texts(out, folder, "\\", name);
+    const char separator[2] = {pick_separator(folder), 0};
+    return join_texts(out, folder, separator, name);
 }
 
 bool ends_with_temp(const char* name) {
