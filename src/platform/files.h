@@ -39,6 +39,13 @@ struct DosFile;
 // mode: "rb" read, "wb" create or truncate, "r+b" read and write. Only a
 // regular file is opened, never through a link.
 DosFile* dos_open(const char* path, const char* mode);
+// dos_open(path, "wb") for a file that gets no more than the permission
+// bits in mode: a new one is made with them (less the umask), one there
+// already loses the others. (Windows has no such bits.)
+DosFile* dos_create(const char* path, unsigned mode);
+// The permission bits (0777) of a regular file or a real directory, no
+// link followed; -1 when there is neither. On Windows 0444 or 0666.
+int dos_mode_of(const char* path);
 // Like fread/fwrite: the number of bytes moved.
 size_t dos_read(void* buffer, size_t count, DosFile* file);
 size_t dos_write(const void* buffer, size_t count, DosFile* file);
@@ -98,8 +105,9 @@ void dos_host_path(const char* path, char* out, size_t size);
 // empty real directory goes, never a link). dos_rename_dir: 0 renamed; 1
 // not, also when `to` exists: nothing is ever replaced by it.
 // dos_dir_exists: 1 for a real directory (or an allowed link to one, as
-// above).
-int dos_make_dir(const char* path);
+// above). dos_make_dir's mode: the permission bits it gets at most (less
+// the umask).
+int dos_make_dir(const char* path, unsigned mode = 0777);
 int dos_remove_dir(const char* path);
 int dos_rename_dir(const char* from, const char* to);
 int dos_dir_exists(const char* path);
