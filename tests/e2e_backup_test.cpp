@@ -131,25 +131,48 @@ TEST_F(GameBackups, AnOddGameComesBackUnderItsOwnNames) {
     }
 }
 
-TEST_F(GameBackups, ASaveWithoutABackupIsRefusedInAMessageBox) {
-    SKIP_FOR_WINDOWS("Wine sets LOCALAPPDATA itself: the player's own place cannot be taken away there");
-    write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
-    write_bytes(state, Bytes(4, 1));           // and where the player's own place would be
+// A save refused before anything is written says why in every editor's
+// box, and nothing changes: no backup can be made, or an earlier save cut
+// short stands that cannot be put right.
+TEST_F(GameBackups, ARefusedSaveSaysWhyInEveryEditorsBox) {
+    struct Case {
+        const char* what;
+        bool on_windows;  // Wine sets LOCALAPPDATA itself: the own place cannot be taken away there
+        std::function<void()> lay_out;
+        int message;
+    };
+    const Case cases[] = {
+        {"no backup", false,
+         [&] {
+             write_bytes(dir / "KORBAK", Bytes(4, 1));  // a file where the folder would go
+             write_bytes(state, Bytes(4, 1));           // and where the player's own place would be
+         },
+         455},
+        {"a pending record", true, [&] { fs::create_directory(dir / "GAME_1" / "KORVADEN.JNL"); }, 501},
+    };
     const std::string away = "move 5 440\nwait 2\n";
-    RunResult r = play("click 319 180\nwait 3\ntype 1\nkey Enter\nwait 3\n" + away + "shot funds\nclick 320 270\nwait 3\n" +
-                       "click 464 300\nwait 3\nclick 440 170\nwait 2\nclick 440 365\nwait 3\n" + away +
-                       "shot stores\nclick 320 270\nwait 3\nclick 500 365\nwait 3\n" +
-                       "click 319 300\nwait 3\nclick 365 365\nwait 2\nclick 440 365\nwait 3\n" + away +
-                       "shot bases\nclick 320 270\nwait 3\nclick 500 365\nwait 3\n" +
-                       "click 174 300\nwait 3\nclick 440 365\nwait 3\n" + away + "shot soldiers\nclick 320 270\nwait 3\n" +
-                       "click 500 365\nwait 3");
-    EXPECT_EQ(r.code, 1);
-    const std::string text = formatted(EN, 455, "GAME_1");
-    for (const char* editor : {"funds", "stores", "bases", "soldiers"}) {
-        SCOPED_TRACE(editor);
-        expect_message_box(shot(editor), text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.on_windows && ::e2e::testing_windows_program()) continue;
+        c.lay_out();
+        RunResult r = play("click 319 180\nwait 3\ntype 1\nkey Enter\nwait 3\n" + away + "shot funds\nclick 320 270\nwait 3\n" +
+                           "click 464 300\nwait 3\nclick 440 170\nwait 2\nclick 440 365\nwait 3\n" + away +
+                           "shot stores\nclick 320 270\nwait 3\nclick 500 365\nwait 3\n" +
+                           "click 319 300\nwait 3\nclick 365 365\nwait 2\nclick 440 365\nwait 3\n" + away +
+                           "shot bases\nclick 320 270\nwait 3\nclick 500 365\nwait 3\n" +
+                           "click 174 300\nwait 3\nclick 440 365\nwait 3\n" + away +
+                           "shot soldiers\nclick 320 270\nwait 3\nclick 500 365\nwait 3");
+        EXPECT_EQ(r.code, 1);
+        const std::string text = formatted(EN, c.message, "GAME_1");
+        for (const char* editor : {"funds", "stores", "bases", "soldiers"}) {
+            SCOPED_TRACE(editor);
+            expect_message_box(shot(editor), text);
+        }
+        expect_files();
+        fs::remove_all(dir / "KORBAK");
+        fs::remove_all(state);
+        fs::remove_all(dir / "GAME_1" / "KORVADEN.JNL");
     }
-    expect_files();
 }
 
 // The player's own place that is a link is not used: the box says no backup

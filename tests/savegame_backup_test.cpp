@@ -743,6 +743,71 @@ TEST_F(Backups, PruningRemovesOnlyWhatABackupHolds) {
     EXPECT_EQ(names_in(doomed), left);
 }
 
+#ifndef _WIN32
+unsigned mode_of(const fs::path& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A backup is no more open than the game it copies: each file keeps the
+// game file's permission bits, and the folders made for it are open to no
+// one the save directory is closed to.
+TEST_F(Backups, ABackupIsNoMoreOpenThanTheGame) {
+    struct Case {
+        unsigned dir_mode, file_mode;
+    };
+    const Case cases[] = {{0755, 0600}, {0700, 0644}, {0750, 0640}, {0755, 0444}};
+    const mode_t mask = umask(022);
+    umask(mask);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dir_mode) + " " + std::to_string(c.file_mode));
+        fs::remove_all("KORBAK");
+        for (const auto& e : fs::directory_iterator(game)) chmod(e.path().c_str(), c.file_mode);
+        chmod(game.c_str(), c.dir_mode);
+        forget_backups();
+        char made[BACKUP_PATH_SIZE];
+        ASSERT_EQ(back_up_game("GAME_3\\", made), 0);
+        std::string made_here = made;
+        std::replace(made_here.begin(), made_here.end(), '\\', '/');
+        const fs::path backup = made_here;
+        for (const char* f : game_file_names)
+            EXPECT_EQ(mode_of(backup / f), c.file_mode & ~mask) << f;
+        for (const fs::path& folder : {fs::path("KORBAK"), slot_backups, backup})
+            EXPECT_EQ(mode_of(folder) & ~(c.dir_mode | 0700), 0u) << folder;
+    }
+    chmod(game.c_str(), 0755);
+}
+
+// The game directory's name, whatever it holds, is one folder of the own
+// place: a backslash or dots in it walk nowhere, and names that differ get
+// folders that differ. The path told is the host's own.
+TEST_F(Backups, TheGameDirectorysNameIsOneFolderOfTheOwnPlace) {
+    const char* const names[] = {"esc\\..\\..\\..\\target", "a\\b", "a%5Cb", "a-b", "a/b", "..x:y*"};
+    const fs::path places = state / "korvaden";
+    std::set<std::string> folders;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const fs::path game_dir = dir / name;
+        ASSERT_TRUE(make_game(game_dir / "GAME_3", 7));
+        write_file(game_dir / "KORBAK", varied_bytes(3, 1));  // no KORBAK: the own place is used
+        fs::current_path(game_dir);
+        forget_backups();
+        char made[BACKUP_PATH_SIZE];
+        EXPECT_EQ(back_up_game("GAME_3\\", made), 0);
+        fs::current_path(dir);
+        const size_t before = folders.size();
+        for (const auto& e : fs::directory_iterator(places)) folders.insert(e.path().filename().string());
+        ASSERT_EQ(folders.size(), before + 1) << "one folder of its own";
+        EXPECT_EQ(std::string(made).find('\\'), std::string::npos) << made;
+        EXPECT_EQ(fs::path(made).parent_path().parent_path().parent_path(), places) << made;
+        EXPECT_EQ(read_file(fs::path(made) / "SOLDIER.DAT"), read_file(game_dir / "GAME_3" / "SOLDIER.DAT"));
+    }
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "target"));
+    EXPECT_FALSE(fs::exists(state / "target"));
+}
+#endif
+
 // What a save checks before it writes: each file it writes on its own, a
 // file it never read, one that cannot be read.
 class Transaction : public Backups {};

@@ -753,6 +753,20 @@ TEST_F(AsNobody, AnOwnPlaceOfAnotherUserALinkOrOpenToOthersIsNotUsed) {
              own(place, 0, 0, 0777);
          },
          OWN_PLACE_OPEN},
+        // The folders above it, from the state place's base down, are
+        // looked at as well.
+        {"below a korvaden open to all", [&] { own(place.parent_path(), 0, 0, 0777); }, OWN_PLACE_OPEN},
+        {"below a korvaden open to its group", [&] { own(place.parent_path(), 0, 0, 0770); }, OWN_PLACE_OPEN},
+        {"below a state place open to all", [&] { own(state, 0, 0, 0777); }, OWN_PLACE_OPEN},
+        {"below a korvaden of another user's",
+         [&] { own(place.parent_path(), nobody_uid, nobody_gid, 0755); },
+         OWN_PLACE_FOREIGN},
+        {"below a korvaden that is a link",
+         [&] {
+             fs::remove_all(place.parent_path());
+             fs::create_directory_symlink(dir / "elsewhere", place.parent_path());
+         },
+         OWN_PLACE_LINK},
     };
     fs::path game_files = dir / "GAME_1";
     const Bytes original = read_file(game_files / "SOLDIER.DAT");
@@ -767,10 +781,10 @@ TEST_F(AsNobody, AnOwnPlaceOfAnotherUserALinkOrOpenToOthersIsNotUsed) {
         EXPECT_EQ(last_save_place_problem, c.problem);
         EXPECT_EQ(read_file(game_files / "SOLDIER.DAT"), original);
         EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << "nothing through the link";
-        if (!fs::is_symlink(place)) {
+        if (fs::exists(place) && !fs::is_symlink(place)) {
             EXPECT_TRUE(fs::is_empty(place)) << "nothing in a place not ours";
         }
-        fs::remove_all(place);
+        fs::remove_all(state);
     }
     // Once it is the player's own, made 0700 here, it is used.
     fs::remove_all(state);

@@ -160,6 +160,8 @@ int16_t report_save(int16_t result, const char* file_name) {
         case SAVE_DECLINED:  // the player chose to keep the game's change: nothing to tell
             break;
         case SAVE_LOCKED:
+        case SAVE_PENDING:
+        case SAVE_UNREADABLE:
         case SAVE_NO_BACKUP:
         case SAVE_READ_ONLY:
         case SAVE_UNCONFIRMED:

@@ -129,7 +129,11 @@ void set_not_a_file_errno(HostKind kind) {
 
 // --- open files -----------------------------------------------------------
 
-DosFile* dos_open(const char* path, const char* mode) {
+namespace {
+
+// dos_open, a file made or cut to nothing getting no more than the
+// permission bits `allowed`.
+DosFile* open_file(const char* path, const char* mode, unsigned allowed) {
     bool writing = mode[0] == 'w';
     bool update = strchr(mode, '+') != nullptr;
     if (should_fail(writing ? DOS_FAIL_CREATE : DOS_FAIL_OPEN_READ)) return failing(nullptr);
@@ -137,12 +141,32 @@ DosFile* dos_open(const char* path, const char* mode) {
     if (!at.ok()) return failing(nullptr);
     bool is_new = writing && at.kind() == HOST_MISSING;
     HostOpen how = writing ? HOST_OPEN_TRUNCATE : update ? HOST_OPEN_UPDATE : HOST_OPEN_READ;
-    HostHandle h = host_open_at(at.place, at.name, how, 0666);
+    HostHandle h = host_open_at(at.place, at.name, how, allowed & 0666);
     if (h == HOST_NONE) return failing(nullptr);
     if (is_new) host_adopt(at.place, h, at.name);
+    HostInfo info;
+    if (writing && host_handle_info(h, &info) == 0 && (info.mode & ~allowed & 07777) != 0)
+        host_give_mode(h, info.mode & allowed);
     FILE* f = host_stream(h, writing ? "wb" : update ? "r+b" : "rb");
     if (!f) return failing(nullptr);
     return new DosFile{f, 0, host_path_in(at.place, at.name)};
+}
+
+}  // namespace
+
+DosFile* dos_open(const char* path, const char* mode) {
+    return open_file(path, mode, 0666);
+}
+
+DosFile* dos_create(const char* path, unsigned mode) {
+    return open_file(path, "wb", mode & 0666);
+}
+
+int dos_mode_of(const char* path) {
+    Opened at(path);
+    HostInfo info;
+    if (!at.ok() || host_info_at(at.place, at.name, &info) != 0) return -1;
+    return info.kind == HOST_FILE || info.kind == HOST_DIR ? (int)(info.mode & 0777) : -1;
 }
 
 // A length as a long, which has 32 bits on Windows: a file longer than a
@@ -255,11 +279,11 @@ int dos_real_name(const char* path, char* out, size_t size) {
 
 // --- directories ----------------------------------------------------------
 
-int dos_make_dir(const char* path) {
+int dos_make_dir(const char* path, unsigned mode) {
     if (should_fail(DOS_FAIL_MAKE_DIR)) return failing(1);
     Opened at(path);
     if (!at.ok()) return failing(1);
-    if (host_make_dir_at(at.place, at.name, 0777) != 0) return failing(1);
+    if (host_make_dir_at(at.place, at.name, mode & 0777) != 0) return failing(1);
     note_event(DOS_EVENT_MAKE_DIR, host_path_in(at.place, at.name));
     host_adopt(at.place, HOST_NONE, at.name);
     sync_place(at.place);
@@ -404,7 +428,7 @@ int make_dirs(const char* path, unsigned mode) {
 
 // --- the player's own place -------------------------------------------------
 
-int dos_check_private_dir(const char* path) {
+int dos_check_private_dir(const char* path, int root_may_own) {
     Opened at(path);
     if (!at.ok()) return errno == ENOENT || errno == ENOTDIR ? DOS_PRIVATE_MISSING : DOS_PRIVATE_UNKNOWN;
     HostInfo info;
@@ -415,7 +439,7 @@ int dos_check_private_dir(const char* path) {
         case HOST_DIR: break;
         default: return DOS_PRIVATE_UNKNOWN;
     }
-    if (!host_owned_by_user(&info)) return DOS_PRIVATE_FOREIGN;
+    if (!host_owned_by_user(&info) && !(root_may_own && info.uid == 0)) return DOS_PRIVATE_FOREIGN;
     if (info.mode & 0022) return DOS_PRIVATE_OPEN;
     return DOS_PRIVATE_OK;
 }

@@ -464,6 +464,9 @@ int dos_state_place(char* out, size_t size) {
     if (state && state[0] == '/') place = std::string(state) + "/korvaden";
     else if (home && home[0] == '/') place = std::string(home) + "/.local/state/korvaden";
     else return 1;
+    // A backslash is a character of a name here, but a separator in a path
+    // of ours: such a place could not be reached as it is named.
+    if (place.find('\\') != std::string::npos) return 1;
     return utf8_to_cp437(place.c_str(), out, size, 0) == 0 && strlen(out) + 1 < size ? 0 : 1;
 }
 

@@ -39,6 +39,13 @@ struct DosFile;
 // mode: "rb" read, "wb" create or truncate, "r+b" read and write. Only a
 // regular file is opened, never through a link.
 DosFile* dos_open(const char* path, const char* mode);
+// dos_open(path, "wb") for a file that gets no more than the permission
+// bits in mode: a new one is made with them (less the umask), one there
+// already loses the others. (Windows has no such bits.)
+DosFile* dos_create(const char* path, unsigned mode);
+// The permission bits (0777) of a regular file or a real directory, no
+// link followed; -1 when there is neither. On Windows 0444 or 0666.
+int dos_mode_of(const char* path);
 // Like fread/fwrite: the number of bytes moved.
 size_t dos_read(void* buffer, size_t count, DosFile* file);
 size_t dos_write(const void* buffer, size_t count, DosFile* file);
@@ -121,8 +128,9 @@ int dos_write_private_file(const char* path, const char* temp_name, const void* 
 // empty real directory goes, never a link). dos_rename_dir: 0 renamed; 1
 // not, also when `to` exists: nothing is ever replaced by it.
 // dos_dir_exists: 1 for a real directory (or an allowed link to one, as
-// above).
-int dos_make_dir(const char* path);
+// above). dos_make_dir's mode: the permission bits it gets at most (less
+// the umask).
+int dos_make_dir(const char* path, unsigned mode = 0777);
 int dos_remove_dir(const char* path);
 int dos_rename_dir(const char* from, const char* to);
 int dos_dir_exists(const char* path);
@@ -155,7 +163,8 @@ int dos_list_dir(const char* path, DosDirEntry* entries, int max);
 // told (the place under %LOCALAPPDATA% is the user's by the system's rules).
 enum { DOS_PRIVATE_OK = 0, DOS_PRIVATE_MISSING = 1, DOS_PRIVATE_LINK = 2, DOS_PRIVATE_FOREIGN = 3,
        DOS_PRIVATE_OPEN = 4, DOS_PRIVATE_UNKNOWN = 5 };
-int dos_check_private_dir(const char* path);
+// With root_may_own, one of root's passes as well (a folder above it).
+int dos_check_private_dir(const char* path, int root_may_own = 0);
 // Makes the directory with mode 0700, and every missing one above it (those
 // 0700 too); a directory already there is left as it is. 0 it is there.
 int dos_make_private_dir(const char* path);
@@ -301,7 +310,8 @@ int dos_current_dir(char* out, size_t size);
 // The player's own place for what the program keeps of its own, as an
 // absolute path (code page 437): $XDG_STATE_HOME/korvaden, else
 // $HOME/.local/state/korvaden (on Windows %LOCALAPPDATA%\korvaden). It is
-// not made here. 0 ok, 1 none known.
+// not made here. 0 ok, 1 none known (also one whose name holds a backslash
+// on Linux, which a path of ours would read as a separator).
 int dos_state_place(char* out, size_t size);
 // Makes a directory and every missing one above it; 0 it is there.
 int dos_make_dirs(const char* path);

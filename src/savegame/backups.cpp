@@ -116,7 +116,8 @@ bool join_texts(char* out, const char* first, const char* sep, const char* secon
 }
 
 bool join_path(char* out, const char* folder, const char* name) {
-    return join_texts(out, folder, "\\", name);
+    const char separator[2] = {pick_separator(folder), 0};
+    return join_texts(out, folder, separator, name);
 }
 
 bool ends_with_temp(const char* name) {
@@ -211,19 +212,37 @@ void remove_folder(const char* folder) {
     if (found >= 0) dos_remove_dir(folder);
 }
 
-// Makes a folder unless it is one already, and syncs the folder that holds
-// it. 0 it is there (and on the disk when made now).
-int16_t make_folder(const char* path) {
+// Makes a folder unless it is one already, with no more than the
+// permission bits in mode, and syncs the folder that holds it. 0 it is
+// there (and on the disk when made now).
+int16_t make_folder(const char* path, unsigned mode) {
     if (dos_dir_exists(path)) return 0;
-    return dos_make_dir(path) == 0 && !dos_dir_sync_failed() ? 0 : 1;
+    return dos_make_dir(path, mode) == 0 && !dos_dir_sync_failed() ? 0 : 1;
 }
 
-// Writes bytes as the file name in folder: a temporary file, synced, closed
-// and then renamed. 0 written whole.
-int16_t write_into_folder(const char* folder, const char* name, const uint8_t* bytes, size_t length) {
+// The permission bits a backup's folders get at most: those of the save
+// directory, so that its backups are no more open than it is (0700 when
+// they cannot be told); the owner keeps every right to his own folder.
+unsigned folder_mode_for(const char* dir) {
+    int mode = dos_mode_of(dir);
+    return mode < 0 ? 0700u : ((unsigned)mode & 0777u) | 0700u;
+}
+
+// The permission bits a game file's copy gets: the game file's own (0600
+// when they cannot be told).
+unsigned file_mode_for(const char* path) {
+    int mode = dos_mode_of(path);
+    return mode < 0 ? 0600u : (unsigned)mode & 0666u;
+}
+
+// Writes bytes as the file name in folder, with no more than the permission
+// bits in mode: a temporary file, synced, closed and then renamed. 0
+// written whole.
+int16_t write_into_folder(const char* folder, const char* name, const uint8_t* bytes, size_t length,
+                          unsigned mode) {
     char temp[BACKUP_PATH_SIZE], final_path[BACKUP_PATH_SIZE];
     if (!join_path(temp, folder, temp_file_name) || !join_path(final_path, folder, name)) return 1;
-    DosFile* out = dos_open(temp, "wb");
+    DosFile* out = dos_create(temp, mode);
     if (!out) return 1;
     bool ok = dos_write(bytes, length, out) == length && dos_sync(out) == 0;
     if (dos_close(out) != 0) ok = false;
@@ -246,9 +265,10 @@ int16_t copy_into_folder(const char* from, const char* folder, const char* name)
     for (int tries = 0; tries < COPY_TRIES; tries++) {
         uint8_t* bytes;
         size_t length;
+        unsigned mode = file_mode_for(from);
         int state = read_game_file(from, &bytes, &length);
         if (state != 0) return state == 1 ? 2 : 1;
-        int16_t written = write_into_folder(folder, name, bytes, length);
+        int16_t written = write_into_folder(folder, name, bytes, length, mode);
         uint64_t digest = digest_bytes(bytes, length);
         free(bytes);
         if (written != 0) return 1;
@@ -294,12 +314,12 @@ int64_t read_sequence(const char* folder) {
 
 // Writes the sequence file into a backup being built, as parse_backup_sequence
 // reads it. 0 ok.
-int16_t write_sequence(const char* folder, int64_t sequence) {
+int16_t write_sequence(const char* folder, int64_t sequence, unsigned folder_mode) {
     if (sequence < 1) sequence = 1;
     if (sequence > SEQUENCE_LAST) sequence = SEQUENCE_LAST;
     char text[SEQUENCE_FILE_MAX + 1];
     int length = snprintf(text, sizeof text, "%lld\r\n", (long long)sequence);
-    return write_into_folder(folder, sequence_file_name, (const uint8_t*)text, (size_t)length);
+    return write_into_folder(folder, sequence_file_name, (const uint8_t*)text, (size_t)length, folder_mode & 0666u);
 }
 
 // A backup as found in a slot folder.
@@ -419,11 +439,11 @@ int64_t highest_sequence(const char* dir) {
 // the game directory where it can be, otherwise in the player's own place
 // (made 0700 when missing, used only when it is the user's own). 0, or 1
 // when neither can be had.
-int16_t writable_slot_folder(const char* dir, char* out) {
+int16_t writable_slot_folder(const char* dir, unsigned mode, char* out) {
     char name[SLOT_DIR_NAME_SIZE];
     if (form_slot_name(name, sizeof name, dir) != 0) return 1;
     char folder[BACKUP_PATH_SIZE];
-    if (join_path(folder, backup_root, name) && make_folder(backup_root) == 0 && make_folder(folder) == 0 &&
+    if (join_path(folder, backup_root, name) && make_folder(backup_root, mode) == 0 && make_folder(folder, mode) == 0 &&
         dos_dir_writable(folder)) {
         memcpy(out, folder, strlen(folder) + 1);
         return 0;
@@ -431,7 +451,7 @@ int16_t writable_slot_folder(const char* dir, char* out) {
     char place[BACKUP_PATH_SIZE];
     place_problem = open_own_place(place, sizeof place);
     if (place_problem != OWN_PLACE_OK) return 1;
-    if (join_path(folder, place, name) && make_folder(folder) == 0 && dos_dir_writable(folder)) {
+    if (join_path(folder, place, name) && make_folder(folder, mode) == 0 && dos_dir_writable(folder)) {
         memcpy(out, folder, strlen(folder) + 1);
         return 0;
     }
@@ -458,8 +478,9 @@ int16_t make_backup(const char* dir, char* made_path) {
         remember_made(name);
         return 0;
     }
+    const unsigned folder_mode = folder_mode_for(dir);
     char slot_folder[BACKUP_PATH_SIZE];
-    if (writable_slot_folder(dir, slot_folder) != 0) return 1;
+    if (writable_slot_folder(dir, folder_mode, slot_folder) != 0) return 1;
     Found* ignored = nullptr;
     int ignored_count = 0;
     gather_backups(slot_folder, &ignored, &ignored_count, true);  // takes folders cut short away
@@ -489,7 +510,7 @@ int16_t make_backup(const char* dir, char* made_path) {
         if (there == 1 && !dos_dir_exists(temp_name)) break;
     }
     if (!join_texts(temp_folder, final_folder, nullptr, temp_folder_ending)) return 1;
-    if (dos_make_dir(temp_folder) != 0) return 1;
+    if (dos_make_dir(temp_folder, folder_mode) != 0) return 1;
     if (dos_dir_sync_failed()) {
         remove_folder(temp_folder);
         return 1;
@@ -506,7 +527,7 @@ int16_t make_backup(const char* dir, char* made_path) {
             break;
         }
     }
-    if (ok && write_sequence(temp_folder, sequence) != 0) ok = false;
+    if (ok && write_sequence(temp_folder, sequence, folder_mode) != 0) ok = false;
     // The folder's own entries reach the disk before it takes its name.
     if (ok && dos_sync_dir_of(final_folder) != 0) ok = false;
     if (!ok || dos_rename_dir(temp_folder, final_folder) != 0) {

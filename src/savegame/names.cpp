@@ -30,6 +30,10 @@ int16_t form_slot_name(char* out, size_t size, const char* dir) {
     return 0;
 }
 
+char pick_separator(const char* folder) {
+    return folder[0] == '/' ? '/' : '\\';
+}
+
 void form_temp_name(char* out, const char* file) {
     size_t stem = strcspn(file, ".");
     if (stem > 8) stem = 8;

@@ -29,6 +29,11 @@ void form_game_path(char* out, const char* dir, const char* name);
 // names no directory (empty, "." or "..") or the name does not fit.
 int16_t form_slot_name(char* out, size_t size, const char* dir);
 
+// The separator of a path below folder: '/' below a host path from the
+// root ("/home/x/.local/state/korvaden", the player's own place on Linux,
+// where a backslash is a character of a name), '\\' below any other.
+char pick_separator(const char* folder);
+
 // The temporary name of a game file while it is replaced: SOLDIER.$$$ for
 // SOLDIER.DAT (16 bytes are enough).
 void form_temp_name(char* out, const char* file);

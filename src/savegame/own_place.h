@@ -1,9 +1,12 @@
 // The player's own place: where the backups (and a journal) go when the
 // game directory cannot take them (a shared install). dos_state_place, then
-// one folder named from the game directory's absolute path. It is used only
-// when it is a real directory owned by the running user that nobody else
-// may write (as ssh asks of ~/.ssh); it is made with mode 0700. Otherwise it
-// is not used, and why is told (own_place_problem_text).
+// one folder named from the game directory's absolute path, as one name
+// (no separator, no "." or ".." can come of it). It is used only when it is
+// a real directory owned by the running user that nobody else may write,
+// and so is each folder above it from the state place's base down, owned by
+// the user or root (as ssh asks of ~/.ssh and the folders above it); it is
+// made with mode 0700. Otherwise it is not used, and why is told
+// (own_place_problem_text).
 #pragma once
 
 #include <cstddef>
