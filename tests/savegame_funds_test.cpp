@@ -8,6 +8,9 @@
 #include "savegame/own_place.h"
 #include "savegame/read_marks.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 using namespace savegame_test;
@@ -62,7 +65,10 @@ TEST_F(SaveDirWithMessages, FundsRoundTripAtAnyLengthUpToTheLongest) {
         last_game_file_message[0] = 0;
         EXPECT_EQ(load_funds("GAME_1\\"), 2);
         EXPECT_TRUE(contains(last_game_file_message, "GAME_1\\LIGLOB.DAT")) << last_game_file_message;
-        EXPECT_TRUE(contains(last_game_file_message, std::to_string(n) + " ")) << last_game_file_message;
+        // The length as a long can tell it: on Windows a long has 32 bits,
+        // and a longer file is told as the longest a long holds.
+        const uintmax_t told = std::min(n, (uintmax_t)LONG_MAX);
+        EXPECT_TRUE(contains(last_game_file_message, std::to_string(told) + " ")) << last_game_file_message;
     }
     const Bytes file = varied_bytes(141, 10);
     write_file(dir / liglob, file);
