@@ -136,6 +136,9 @@ protected:
     std::set<std::string> names_before;
     bool linked = false;  // every file has a second name: the way in place
     bool backups = false;  // each save makes the backup of its game first
+    // A sweep in parts: each part runs every single step, and the pairs
+    // whose first step is its own (by the step's number, modulo parts).
+    int part = 0, parts = 1;
     std::map<std::string, Bytes> game_before;  // GAME_1's files before any save
     std::map<int, int> results_seen;  // result code: how many points ended so
     int points = 0;
@@ -348,6 +351,7 @@ protected:
         int passed = 0;
         for (int first = 1;; first++) {
             if (!run_point(kind, {first}, &passed)) break;
+            if (first % parts != part) continue;
             int after = passed;
             for (int second = first + 1; second <= after; second++) {
                 int unused;
@@ -359,13 +363,15 @@ protected:
         for (const std::string& f : kind.files) write_file(dir / f, old_bytes[f]);
         std::string seen;
         for (auto [code, n] : results_seen) seen += " " + std::to_string(code) + ":" + std::to_string(n);
-        printf("%s%s%s: %d points, results%s\n", kind.name, linked ? " (in place)" : "",
-               backups ? " (with its backup)" : "", points, seen.c_str());
+        printf("%s%s%s, part %d of %d: %d points, results%s\n", kind.name, linked ? " (in place)" : "",
+               backups ? " (with its backup)" : "", part + 1, parts, points, seen.c_str());
         // The sweep reaches the failures that matter: some points fail the
         // save, and for a pair, some come apart and are told so.
         EXPECT_GT(points, 10) << kind.name;
         EXPECT_GT(points, results_seen[SAVE_OK]) << kind.name;
-        if (is_pair(kind) && !linked) {
+        // (Which pairs of steps split it is known only to the whole sweep:
+        // the sweep in parts leaves that to the one without backups.)
+        if (is_pair(kind) && !linked && parts == 1) {
             EXPECT_GT(results_seen[SAVE_PAIR_SPLIT], 0) << kind.name;
         }
     }
@@ -383,16 +389,32 @@ TEST_P(SaveSweep, EveryStepAndEveryPairOfStepsInPlace) {
     sweep(save_kinds()[GetParam()]);
 }
 
-TEST_P(SaveSweep, EveryStepAndEveryPairOfStepsWithItsBackup) {
-    backups = true;
-    sweep(save_kinds()[GetParam()]);
-}
 
 // Named by the first word of the kind's name ("soldier", "base", ...).
 INSTANTIATE_TEST_SUITE_P(EveryKind, SaveSweep, ::testing::Range<size_t>(0, save_kinds().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              std::string name = save_kinds()[info.param].name;
                              return name.substr(0, name.find(' '));
+                         });
+
+// With the backups, the longest sweeps: in parts, so that they can run side
+// by side (where tests run one process each, as under Wine).
+const int backup_sweep_parts = 3;
+class BackupSweep : public SaveFailures, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(BackupSweep, EveryStepAndEveryPairOfStepsWithItsBackup) {
+    backups = true;
+    parts = backup_sweep_parts;
+    part = (int)(GetParam() % backup_sweep_parts);
+    sweep(save_kinds()[GetParam() / backup_sweep_parts]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, BackupSweep,
+                         ::testing::Range<size_t>(0, save_kinds().size() * backup_sweep_parts),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = save_kinds()[info.param / backup_sweep_parts].name;
+                             return name.substr(0, name.find(' ')) + "_part" +
+                                    std::to_string(info.param % backup_sweep_parts + 1);
                          });
 
 TEST_F(SaveFailures, ReadOnlyFilesAreLeftAlone) {
