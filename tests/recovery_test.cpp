@@ -32,8 +32,6 @@ namespace {
 
 using namespace savegame_test;
 
-using Files = std::map<std::string, Bytes>;
-
 const char game_dir[] = "GAME_1\\";
 
 // One file of a record as a test writes it: the replacement's fields that

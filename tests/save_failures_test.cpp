@@ -112,8 +112,6 @@ bool backup_name(const std::string& name) {
     return name.size() == 15 || (name.size() > 16 && name[15] == '-' && digits(16, name.size() - 16));
 }
 
-const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
-
 unsigned mode_of(const fs::path& path) {
     struct stat st;
     return stat(path.string().c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -388,7 +386,6 @@ TEST_P(SaveSweep, EveryStepAndEveryPairOfStepsInPlace) {
     linked = true;
     sweep(save_kinds()[GetParam()]);
 }
-
 
 // Named by the first word of the kind's name ("soldier", "base", ...).
 INSTANTIATE_TEST_SUITE_P(EveryKind, SaveSweep, ::testing::Range<size_t>(0, save_kinds().size()),

@@ -32,15 +32,6 @@ using namespace savegame_test;
 namespace {
 
 const char game[] = "GAME_1\\";
-const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
-using Files = std::map<std::string, Bytes>;
-
-Files game_state(const fs::path& folder) {
-    Files files;
-    for (const char* f : game_files)
-        if (fs::exists(folder / f)) files[f] = read_file(folder / f);
-    return files;
-}
 
 // The log of the syncs and renames, as "sync F", "dirsync D", "rename A B".
 // The syncs are the ones the system saw (where it is seen), in their place

@@ -19,8 +19,6 @@ namespace {
 
 using namespace savegame_test;
 
-using Files = std::map<std::string, Bytes>;
-
 Files files_of(const fs::path& folder) {
     Files files;
     // BACKUP.SEQ holds the order the backup was made in, no file of the game.

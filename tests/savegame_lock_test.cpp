@@ -23,15 +23,6 @@ using namespace savegame_test;
 namespace {
 
 const char game[] = "GAME_1\\";
-const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
-using Files = std::map<std::string, Bytes>;
-
-Files game_state(const fs::path& folder) {
-    Files files;
-    for (const char* f : game_files)
-        if (fs::exists(folder / f)) files[f] = read_file(folder / f);
-    return files;
-}
 
 class Lock : public SaveDirWithMessages {
 protected:

@@ -12,8 +12,6 @@ namespace {
 
 using namespace savegame_test;
 
-const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
-
 TEST_F(SaveDir, MkgameIsTheSameForTheSameSeed) {
     ASSERT_TRUE(make_game(dir / "a", 77));
     ASSERT_TRUE(make_game(dir / "b", 77));

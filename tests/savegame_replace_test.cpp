@@ -40,7 +40,6 @@
 namespace {
 
 using namespace savegame_test;
-using Files = std::map<std::string, Bytes>;
 
 struct stat stat_of(const fs::path& path) {
     struct stat st {};

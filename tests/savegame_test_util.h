@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ namespace fs = std::filesystem;
 
 using Bytes = std::vector<uint8_t>;
 
+// The game files of a save directory, and what a folder holds of them.
+inline const char* const game_files[] = {"SAVEINFO.DAT", "SOLDIER.DAT", "BASE.DAT", "CRAFT.DAT", "LIGLOB.DAT"};
+using Files = std::map<std::string, Bytes>;
+
 // Injects each failure; a kind that comes again is another failure of it.
 inline void inject_failures(const std::vector<std::pair<DosFailOp, int>>& failing) {
     std::vector<DosFailOp> seen;
@@ -56,6 +61,13 @@ inline void write_file(const fs::path& path, const Bytes& bytes) {
 inline Bytes read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline Files game_state(const fs::path& folder) {
+    Files files;
+    for (const char* f : game_files)
+        if (fs::exists(folder / f)) files[f] = read_file(folder / f);
+    return files;
 }
 
 // Varied bytes, none of them 0, different for each seed.
