@@ -148,12 +148,13 @@ linux-release: deps deps-windows
 	  -DKOR_STATIC_DEPS=$(abspath $(DIST_BUILD))/deps/prefix -DKOR_TESTS=OFF; fi
 	cmake --build $(DIST_BUILD) -j $(JOBS) --target korvaden -- --no-print-directory
 
-# The release archives, reproducible: build/dist/korvaden-VERSION-windows-x64.zip
-# and build/dist/korvaden-VERSION-linux-x86_64.tar.gz, both with the data
+# The release archives, reproducible: build/dist/korvaden-VERSION-windows-x64.zip,
+# build/dist/korvaden-VERSION-linux-x86_64.tar.gz and the browser's site
+# build/dist/korvaden-VERSION-web.zip, all with the data
 # files of $(BUILD)/data, built (or brought up to date) here.
-dist: windows linux-release
+dist: windows linux-release web
 	cmake --build $(BUILD) -j $(JOBS) --target kor_data -- --no-print-directory
-	python3 tools/mkdist.py --data $(BUILD)/data --linux $(DIST_BUILD) --windows $(WIN_BUILD) --out build/dist
+	python3 tools/mkdist.py --data $(BUILD)/data --linux $(DIST_BUILD) --windows $(WIN_BUILD) --web $(WEB_BUILD) --out build/dist
 
 # The browser's program: SDL2, libpng and zlib built once for it
 # (tools/deps.sh, kept in $(WEB_BUILD)/deps), the data files, the demo games

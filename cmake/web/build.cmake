@@ -7,6 +7,9 @@
 set(KOR_WEB_DEPS "${CMAKE_BINARY_DIR}/deps/prefix" CACHE PATH "SDL2, libpng and zlib built for the browser")
 set(KOR_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The native build that made the data files")
 
+# Nor the place of the build in it: the same site from any clone.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+
 include(${CMAKE_SOURCE_DIR}/cmake/static/deps.cmake)
 kor_import_static_deps(${KOR_WEB_DEPS} ${KOR_WEB_DEPS}/lib/libz.a "")
 
