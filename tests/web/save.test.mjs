@@ -175,7 +175,7 @@ const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => 
   const code = await Promise.race([ended, new Promise((r) => {
     const t = setInterval(() => { if (KorFS.stopped) { clearInterval(t); r('stopped'); } }, 20);
   })]);
-  await KorFS.closeAll();
+  if (!KorFS.stopped) await KorFS.closeAll();
   return { code, text };
 };
 
