@@ -952,6 +952,21 @@
     notify();
   }
 
+  // The end of a run: what the program left open is closed (its changes
+  // written, as a process's files are at its exit) and its locks let go.
+  async function closeAll() {
+    let first = null;
+    for (const id of Array.from(handles.keys())) {
+      try {
+        await close(id);
+      } catch (e) {
+        first = first || e;
+      }
+    }
+    for (const id of Array.from(heldLocks.keys())) await unlock(id);
+    if (first) throw first;
+  }
+
   function busy() {
     return heldLocks.size > 0 || dirtyCount > 0;
   }
@@ -1151,6 +1166,7 @@
     zip,
     crc32,
     busy,
+    closeAll,
     onChange(cb) {
       changeListeners.push(cb);
     },

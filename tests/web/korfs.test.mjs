@@ -447,6 +447,24 @@ await check('locks: one holder per directory, shared by two tabs, with waiting',
   if (!(afterClose > 0)) throw new Error('the lock of a closed tab stayed held');
 });
 
+await check('closeAll at the end of a run: open files written and closed, locks let go', async () => {
+  const got = await page.evaluate(async () => {
+    const dir = await T.fresh('t-end');
+    KorFS.mount('/e', dir);
+    const h = await KorFS.open('/e', 'LEFT.DAT', 3);
+    await KorFS.write(h, 0, T.text('left open'));
+    const id = await KorFS.lock('/e', 0);
+    const busyBefore = KorFS.busy();
+    await KorFS.closeAll();
+    const out = { id: id > 0, busyBefore, busyAfter: KorFS.busy(), written: await T.raw(dir, 't-end/LEFT.DAT'),
+      handleGone: await T.code(KorFS.size(h)), lockFree: (await KorFS.lock('/e', 0)) > 0 };
+    await KorFS.closeAll();
+    KorFS.unmount('/e');
+    return out;
+  });
+  same(got, { id: true, busyBefore: true, busyAfter: false, written: 'left open', handleGone: 11, lockFree: true });
+});
+
 // --- the upload path ------------------------------------------------------
 
 await check('changes since the fill, and a zip of them that Python\'s zipfile reads', async () => {
