@@ -56,7 +56,7 @@ test("the demo game through every editor: the pictures are the native program's"
 // The text input of the page's console, where a player types what the
 // program asks on its console.
 async function typeIntoConsole(page, text) {
-    const input = page.locator("input:not([type=file]):not([type=checkbox]):not([type=hidden]):visible, textarea:visible");
+    const input = page.locator("#console-input:visible, input:not([type=file]):not([type=checkbox]):visible");
     check((await input.count()) > 0, "the page shows no console input");
     await input.first().focus();
     await page.keyboard.type(text);
@@ -71,6 +71,7 @@ test("a save in OPFS is the native save, with its backup, and /RESTORE puts the 
         const page = await open(context, scripted("soldier-save", { demo: "fresh" }));
         const run = await runEnded(page);
         check(run.exit === native.code, `exit code ${run.exit} (${run.error}), natively ${native.code}`);
+        await expectPictures(page, native.dir, shotsOf("soldier-save"));
         let files = await opfsFiles(page, DEMO);
         check(files, `no OPFS folder ${DEMO}`);
         sameBytes(files["GAME_1/SOLDIER.DAT"], fs.readFileSync(path.join(native.dir, "GAME_1", "SOLDIER.DAT")),
@@ -121,20 +122,23 @@ test("a save in OPFS is the native save, with its backup, and /RESTORE puts the 
 function countCalls() {
     const log = { count: 0, saveStart: 0 };
     window.__korCalls = log;
-    const counted = ["write", "sync", "truncate", "close", "rename", "remove", "removeDir", "makeDir"];
-    const named = { open: 1, rename: 1, remove: 1, removeDir: 1, makeDir: 1 };
+    // As the file layer counts them: a close only of a handle written to.
+    const written = new Set();
+    const counts = {
+        write: (h) => written.add(h), truncate: (h) => written.add(h), sync: () => true,
+        close: (h) => written.delete(h), rename: () => true, remove: () => true, removeDir: () => true,
+        makeDir: () => true, open: () => false,
+    };
+    const naming = ["open", "rename", "remove", "removeDir", "makeDir"];
     const wrap = (fs) => {
-        for (const method of Object.keys(named).concat(counted)) {
+        for (const method of Object.keys(counts)) {
             const real = fs[method];
-            if (typeof real !== "function" || real.__korWrapped) continue;
-            const wrapped = function (...args) {
-                if (named[method] && !log.saveStart && /KORBAK|\$\$\$|\$JN|\.JNL/.test(String(args[0]) + "/" + String(args[1])))
+            fs[method] = function (...args) {
+                if (naming.includes(method) && !log.saveStart && /KORBAK|\$\$\$|\$JN|\.JNL/.test(args.slice(0, 2).join("/")))
                     log.saveStart = log.count + 1;
-                if (counted.includes(method)) log.count++;
+                if (counts[method](args[0]) !== false) log.count++;
                 return real.apply(this, args);
             };
-            wrapped.__korWrapped = true;
-            fs[method] = wrapped;
         }
     };
     const timer = setInterval(() => {

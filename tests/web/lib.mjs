@@ -110,7 +110,7 @@ export async function open(context, params) {
 // Waits for the n-th run of the page (from 1) to end; its exit code, console
 // lines and screenshots' names. A run that does not end in time fails with
 // what it printed.
-export async function runEnded(page, n = 1, timeout = 60000) {
+export async function runEnded(page, n = 1, timeout = 30000) {
     try {
         await page.waitForFunction(
             (n) => {
