@@ -173,8 +173,10 @@ async function gameAfterStop(browser, stopAfter, oldFiles, newFiles) {
     if (base !== craft || base === "neither" || base === "missing") faults.push(`BASE.DAT ${base}, CRAFT.DAT ${craft}`);
     const leftovers = Object.keys(files).filter((k) => k.startsWith("GAME_1/") && /(\.\$\$\$|\.\$JN|\.JNL|\.J\d\d)$/.test(k));
     if (leftovers.length) faults.push(`left in GAME_1: ${leftovers.join(", ")}`);
-    for (const name of ["SAVEINFO.DAT", "SOLDIER.DAT", "LIGLOB.DAT"])
-        if (state(name) !== "old") faults.push(`${name} ${state(name)}`);
+    for (const name of ["SAVEINFO.DAT", "SOLDIER.DAT", "LIGLOB.DAT"]) {
+        const got = files["GAME_1/" + name];
+        if (!got || Buffer.compare(got, oldFiles[name])) faults.push(`${name} ${got ? "changed" : "missing"}`);
+    }
     return { stopped, outcome: base, faults };
 }
 
@@ -188,7 +190,6 @@ test("a page closed at each point of a base save: the next start finds it wholly
     removeTree(native.dir);
     check(Buffer.compare(oldFiles["BASE.DAT"], newFiles["BASE.DAT"]) && Buffer.compare(oldFiles["CRAFT.DAT"], newFiles["CRAFT.DAT"]),
         "the native save changes not both BASE.DAT and CRAFT.DAT");
-    for (const name of ["SAVEINFO.DAT", "SOLDIER.DAT", "LIGLOB.DAT"]) newFiles[name] = oldFiles[name];
 
     // The whole save once, its calls counted.
     const context = await newContext(browser);
@@ -216,6 +217,8 @@ test("a page closed at each point of a base save: the next start finds it wholly
         outcomes[r.outcome] = (outcomes[r.outcome] || 0) + 1;
         for (const f of r.faults) faults.push(`stopped after ${n}${r.stopped ? "" : " (never stopped)"}: ${f}`);
     }
+    console.log(`     ${points.size} stops from call ${saveStart} to ${count} of the run: ${stops} stopped it;` +
+        ` the next start found ${JSON.stringify(outcomes)}`);
     check(stops > 0, "KorFS.stopAfter never stopped a run");
     check(!faults.length, faults.join("\n     "));
     check(outcomes.old && outcomes.new, `only ${JSON.stringify(outcomes)} seen over ${points.size} stops`);
