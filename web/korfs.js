@@ -1040,23 +1040,21 @@
 
   // --- the upload path: what changed, as a zip -----------------------------
 
-  async function changes(dir) {
+  // Synchronous, for the page's notices and its leave warning: the changed
+  // files' bytes are read from the in-memory tree (the upload path's kind of
+  // directory; an overlay over one counts as it).
+  function changes(dir) {
     const owner = dir.owner;
+    if (!(owner instanceof MemoryDir)) fail(E.INVAL, 'changes are kept for in-memory directories only');
     const out = [];
-    const root = await dir.root();
     for (const [path, state] of owner.changed) {
       if (state === 'r') {
         out.push({ path, bytes: null });
         continue;
       }
-      const parts = path.split('/');
-      const name = parts.pop();
-      try {
-        const folder = parts.length ? await dir.folder(parts) : root;
-        out.push({ path, bytes: (await folder.read(name)).slice() });
-      } catch (e) {
-        if (!(e instanceof KorError) || e.code !== E.NOENT) throw e;
-      }
+      let node = owner.tree;
+      for (const p of path.split('/')) node = node && node.kind === 2 ? node.entries.get(p) : null;
+      if (node && node.kind === 1) out.push({ path, bytes: node.bytes.slice() });
     }
     out.sort((x, y) => (x.path < y.path ? -1 : x.path > y.path ? 1 : 0));
     return out;
