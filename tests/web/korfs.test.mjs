@@ -465,6 +465,26 @@ await check('closeAll at the end of a run: open files written and closed, locks 
   same(got, { id: true, busyBefore: true, busyAfter: false, written: 'left open', handleGone: 11, lockFree: true });
 });
 
+await check('each mounted directory has a name that stays from one visit to the next', async () => {
+  const got = await page.evaluate(async () => {
+    const opfs = await T.fresh('t-named');
+    const upload = KorFS.memoryDir();
+    const f = new File(['x'], 'A.DAT');
+    Object.defineProperty(f, 'webkitRelativePath', { value: 'UFO GAME/A.DAT' });
+    await KorFS.fillFromFiles(upload, [f]);
+    const picked = KorFS.handleDir(opfs.handle);
+    const out = [];
+    for (const dir of [opfs, KorFS.overlayDir(opfs, KorFS.memoryDir()), upload, picked, KorFS.memoryDir()]) {
+      KorFS.mount('/n', dir);
+      out.push(KorFS.placeName('/n/SUB'));
+    }
+    KorFS.unmount('/n');
+    out.push(KorFS.placeName('/'));
+    return out;
+  });
+  same(got, ['opfs-t-named', 'opfs-t-named', 'upload-UFO GAME', 'picked-t-named', 'memory', '']);
+});
+
 // --- the upload path ------------------------------------------------------
 
 await check('changes since the fill, and a zip of them that Python\'s zipfile reads', async () => {
