@@ -465,6 +465,26 @@ await check('closeAll at the end of a run: open files written and closed, locks 
   same(got, { id: true, busyBefore: true, busyAfter: false, written: 'left open', handleGone: 11, lockFree: true });
 });
 
+await check('each mounted directory has a name that stays from one visit to the next', async () => {
+  const got = await page.evaluate(async () => {
+    const opfs = await T.fresh('t-named');
+    const upload = KorFS.memoryDir();
+    const f = new File(['x'], 'A.DAT');
+    Object.defineProperty(f, 'webkitRelativePath', { value: 'UFO GAME/A.DAT' });
+    await KorFS.fillFromFiles(upload, [f]);
+    const picked = KorFS.handleDir(opfs.handle);
+    const out = [];
+    for (const dir of [opfs, KorFS.overlayDir(opfs, KorFS.memoryDir()), upload, picked, KorFS.memoryDir()]) {
+      KorFS.mount('/n', dir);
+      out.push(KorFS.placeName('/n/SUB'));
+    }
+    KorFS.unmount('/n');
+    out.push(KorFS.placeName('/'));
+    return out;
+  });
+  same(got, ['opfs-t-named', 'opfs-t-named', 'upload-UFO GAME', 'picked-t-named', 'memory', '']);
+});
+
 // --- the upload path ------------------------------------------------------
 
 await check('changes since the fill, and a zip of them that Python\'s zipfile reads', async () => {
@@ -477,7 +497,7 @@ await check('changes since the fill, and a zip of them that Python\'s zipfile re
     };
     await KorFS.fillFromFiles(dir, [file('UFO/GAME_1/SOLDIER.DAT', 'soldiers'),
       file('UFO/GAME_1/BASE.DAT', 'bases'), file('UFO/GAME_1/GONE.DAT', 'gone'), file('UFO/GEO.DAT', 'geo')]);
-    const noneYet = (await KorFS.changes(dir)).length;
+    const noneYet = KorFS.changes(dir).length;
     KorFS.mount('/z', dir);
     const notices = [];
     KorFS.onChange(() => notices.push(1));
@@ -488,18 +508,21 @@ await check('changes since the fill, and a zip of them that Python\'s zipfile re
     await KorFS.makeDir('/z', 'KORBAK');
     await T.put('/z/KORBAK', 'ÉTÉ.DAT', 'été', 2);
     await KorFS.rename('/z', 'GEO.DAT', '/z/GAME_1', 'GEO.DAT', false);
-    const changes = await KorFS.changes(dir);
+    const changes = KorFS.changes(dir);
+    const viaOverlay = KorFS.changes(KorFS.overlayDir(dir, KorFS.memoryDir())).length === changes.length;
+    const notForHandles = await T.code((async () => KorFS.changes(await T.fresh('t-nochanges')))());
     const blob = KorFS.zip(changes);
     const zipBytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
     KorFS.unmount('/z');
     return {
-      noneYet, notified: notices.length > 0,
+      noneYet, notified: notices.length > 0, viaOverlay, notForHandles,
       changes: changes.map((c) => [c.path, c.bytes && T.str(c.bytes)]), zipBytes,
       crc: KorFS.crc32(T.text('123456789')).toString(16),
     };
   });
   same(got.noneYet, 0, 'nothing changed right after the fill');
   same(got.notified, true, 'onChange called');
+  same([got.viaOverlay, got.notForHandles], [true, 11], 'an overlay\'s changes are its top\'s; none kept for handles');
   same(got.changes, [['GAME_1/GEO.DAT', 'geo'], ['GAME_1/GONE.DAT', null], ['GAME_1/SOLDIER.DAT', 'new soldiers ÄÖ'],
     ['GEO.DAT', null], ['KORBAK/ÉTÉ.DAT', 'été']], 'changes');
   same(got.crc, 'cbf43926', 'CRC-32 of the check string');
@@ -534,12 +557,14 @@ await check('fillFromUrls and copyTree', async () => {
     await T.put('/c/A/B', 'DEEP', 'deep');
     const opfs = await T.fresh('t-copy');
     await KorFS.copyTree(mem, opfs);
+    const mem2 = KorFS.memoryDir();
+    await KorFS.copyTree(mem, mem2);
     KorFS.unmount('/c');
     return { size: (await (await mem.root()).info('korfs.js')).size, fetched, missing,
       deep: await T.raw(null, 't-copy/A/B/DEEP'), copied: (await T.raw(null, 't-copy/korfs.js')).length,
-      changes: (await KorFS.changes(opfs)).length };
+      changes: [KorFS.changes(mem).length, KorFS.changes(mem2).length] };
   }, base);
-  same(got, { size: got.fetched, fetched: got.fetched, missing: 8, deep: 'deep', copied: got.fetched, changes: 0 });
+  same(got, { size: got.fetched, fetched: got.fetched, missing: 8, deep: 'deep', copied: got.fetched, changes: [1, 0] });
 });
 
 // --- the test hook: a page closed in a save --------------------------------
