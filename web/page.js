@@ -178,7 +178,8 @@
       const step = Math.floor(Math.min(box.width * dpr / 640, height * dpr / 480) + 1e-6);
       const most = Math.min(box.width, height * 4 / 3);
       if (step >= 1 && !(640 * step / dpr < SMALL && 640 * step / dpr < 0.75 * most)) return [640 * step / dpr, 480 * step / dpr];
-      return [Math.floor(most * dpr) / dpr, Math.floor(most * 3 / 4 * dpr) / dpr];
+      const across = Math.floor(most * dpr / 4) * 4;  // device pixels, 4:3 exactly
+      return [across / dpr, across * 3 / 4 / dpr];
     };
     // Upright phones: the picture at the top, the boxes under it, when
     // there is room for both.
