@@ -8,7 +8,10 @@
 #   make lint   clang-tidy (.clang-tidy) over the program, tests, tools and benchmarks
 #   make windows       the 64-bit Windows program build-win/korvaden.exe (MinGW-w64)
 #   make test-windows  the Windows program and its tests, run under Wine
-#   make dist   the release archives for Windows and Linux in build/dist/
+#   make dist   the release archives for Windows, Linux and the browser in build/dist/
+#   make web        the program for the browser: a static site in build-web/site/
+#   make serve-web  builds it, then serves it on http://127.0.0.1:8640/ for trying it
+#   make test-web   builds it, then drives it in Chromium (the browser tests)
 
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev googletest libbenchmark-dev nasm dosbox xvfb xdotool x11-apps netpbm clang clang-tidy
 # Only for the Windows program, its tests under Wine and the release
@@ -16,6 +19,11 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmo
 # cross compiler and Wine are large. dpkg-dev unpacks the source packages
 # of SDL2 and libpng; python3 writes the archives.
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev python3
+# Only for the browser's program and its tests: emscripten, and Chromium,
+# which the tests drive through playwright-core (from npm, into
+# tests/web/node_modules; it downloads no browser of its own). Node.js and
+# npm are the machine's own, Debian's or not: they are not asked for here.
+WEB_PACKAGES := emscripten chromium dpkg-dev python3
 
 # Warnings are errors (KOR_WERROR) in the suite's builds: make test, the
 # sanitized builds and the fuzz build. A plain `make` or `make run` leaves
@@ -32,6 +40,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 WIN_BUILD ?= build-win
 DIST_BUILD ?= build-dist
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8640
 WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake \
   -DKOR_NATIVE_BUILD=$(abspath $(BUILD)) -DKOR_WIN_TESTS=ON -DKOR_WERROR=ON
 
@@ -39,7 +49,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SEEDS ?= 100
 
-.PHONY: all deps deps-windows configure run test lint bench fuzz fuzz-build soak windows test-windows linux-release dist clean
+.PHONY: all deps deps-windows deps-web configure run test lint bench fuzz fuzz-build soak windows test-windows linux-release dist web serve-web test-web clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
@@ -49,6 +59,9 @@ deps:
 
 deps-windows:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(WIN_PACKAGES)"
+
+deps-web:
+	@$(MAKE) --no-print-directory install-packages WANTED="$(WEB_PACKAGES)"
 
 .PHONY: install-packages
 install-packages:
@@ -136,12 +149,30 @@ linux-release: deps deps-windows
 	  -DKOR_STATIC_DEPS=$(abspath $(DIST_BUILD))/deps/prefix -DKOR_TESTS=OFF; fi
 	cmake --build $(DIST_BUILD) -j $(JOBS) --target korvaden -- --no-print-directory
 
-# The release archives, reproducible: build/dist/korvaden-VERSION-windows-x64.zip
-# and build/dist/korvaden-VERSION-linux-x86_64.tar.gz, both with the data
+# The release archives, reproducible: build/dist/korvaden-VERSION-windows-x64.zip,
+# build/dist/korvaden-VERSION-linux-x86_64.tar.gz and the browser's site
+# build/dist/korvaden-VERSION-web.zip, all with the data
 # files of $(BUILD)/data, built (or brought up to date) here.
-dist: windows linux-release
+dist: windows linux-release web
 	cmake --build $(BUILD) -j $(JOBS) --target kor_data -- --no-print-directory
-	python3 tools/mkdist.py --data $(BUILD)/data --linux $(DIST_BUILD) --windows $(WIN_BUILD) --out build/dist
+	python3 tools/mkdist.py --data $(BUILD)/data --linux $(DIST_BUILD) --windows $(WIN_BUILD) --web $(WEB_BUILD) --out build/dist
+
+# The browser's program: SDL2, libpng and zlib built once for it
+# (tools/deps.sh, kept in $(WEB_BUILD)/deps), the data files, the demo games
+# and the message numbers from the native build, then the site.
+web: configure deps-web
+	cmake --build $(BUILD) -j $(JOBS) --target kor_data kor_icon kor_demo kor_message_numbers -- --no-print-directory
+	tools/deps.sh $(WEB_BUILD)/deps web $(JOBS)
+	@if [ ! -f $(WEB_BUILD)/CMakeCache.txt ]; then NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) \
+	  -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DKOR_NATIVE_BUILD=$(abspath $(BUILD)) -DKOR_WERROR=ON; fi
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) -- --no-print-directory
+
+serve-web: web
+	@echo "KORVADEN for the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	python3 tools/serve_web.py $(WEB_BUILD)/site $(WEB_PORT)
+
+test-web: web
+	tools/test_web.sh $(WEB_BUILD) $(BUILD)
 
 clean:
-	rm -rf build build-san $(WIN_BUILD) $(DIST_BUILD) $(FUZZ_BUILD)
+	rm -rf build build-san $(WIN_BUILD) $(DIST_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

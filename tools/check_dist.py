@@ -180,6 +180,33 @@ def check_real_window(build, program):
         fault("korvaden does not show the screen in a real window:\n" + r.stdout[-3000:] + r.stderr[-2000:])
 
 
+def check_site(files, folder, data_dir):
+    """The browser's site: every file its files.json lists and nothing
+    else but the licences, the data files those just built, a program."""
+    import json
+    listing = files.get(folder + "/files.json")
+    if not listing:
+        fault("the web zip has no files.json")
+        return
+    listed = json.loads(listing[0].decode("utf-8"))["files"]
+    expected = {folder + "/" + n for n in listed + ["files.json"]}
+    names = {n for n in files if not n.endswith("/")}
+    missing = sorted(expected - names)
+    extra = sorted(n for n in names - expected if not n.startswith(folder + "/LICENCES/"))
+    if missing or extra:
+        fault("the web zip: missing %s, extra %s" % (missing, extra))
+    for name in DATA:
+        have = files.get(folder + "/" + name)
+        if not have or have[0] != open(os.path.join(data_dir, name), "rb").read():
+            fault("the web zip's %s is not the one just built" % name)
+    for name in ("korvaden.js", "korvaden.wasm", "index.html", "sw.js", "manifest.webmanifest"):
+        if folder + "/" + name not in files:
+            fault("the web zip has no %s" % name)
+    wasm = files.get(folder + "/korvaden.wasm", (b"",))[0]
+    if not wasm.startswith(b"\0asm"):
+        fault("the web zip's korvaden.wasm is no WebAssembly module")
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit("usage: tools/check_dist.py BUILD [MAKE_VARIABLE=VALUE ...]")
@@ -188,7 +215,8 @@ def main():
     version = mkdist.version()
     when = mkdist.release_time()
     out = os.path.join(ROOT, "build", "dist")
-    names = ["korvaden-%s-windows-x64.zip" % version, "korvaden-%s-linux-x86_64.tar.gz" % version]
+    names = ["korvaden-%s-windows-x64.zip" % version, "korvaden-%s-linux-x86_64.tar.gz" % version,
+             "korvaden-%s-web.zip" % version]
 
     started = time.monotonic()
     run_make(variables)
@@ -207,6 +235,7 @@ def main():
     check_files("the zip", zip_files, win_folder, "korvaden.exe", LICENCES | {"mingw-w64.txt"}, data_dir)
     check_files("the tar.gz", tar_files, linux_folder, "korvaden", LICENCES, data_dir)
     check_windows_program(zip_files.get(win_folder + "/korvaden.exe", (b"",))[0], when)
+    check_site(read_zip(os.path.join(out, names[2])), names[2][:-4], data_dir)
 
     with tempfile.TemporaryDirectory() as unpacked:
         with tarfile.open(fileobj=io.BytesIO(first[names[1]])) as t:
@@ -220,7 +249,7 @@ def main():
         check_real_window(build, program)
     if faults:
         sys.exit(1)
-    print("check_dist: both archives as they should be (the Linux program needs glibc %s)" % glibc)
+    print("check_dist: the three archives as they should be (the Linux program needs glibc %s)" % glibc)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The release archives (make dist).
 
-    tools/mkdist.py --data build/data --linux build-dist --windows build-win --out build/dist
+    tools/mkdist.py --data build/data --linux build-dist --windows build-win [--web build-web] --out build/dist
 
 writes korvaden-VERSION-windows-x64.zip and korvaden-VERSION-linux-x86_64.tar.gz,
+and with --web korvaden-VERSION-web.zip, the browser's site as any static
+host serves it (every file its files.json lists, and its licences),
 each unpacking into one folder of the files a player copies into the game's
 directory: the program (fully stripped), KORVADEN.PAK, the three message
 files, README.TXT and LEEME.TXT with DOS line ends, and the licences of what
@@ -148,11 +150,23 @@ def licences_of(build):
     return found
 
 
+def site_contents(web_build):
+    """The files of the browser's site as files.json lists them, and the
+    licences of what its program has linked in."""
+    import json
+    site = os.path.join(web_build, "site")
+    listing = json.loads(read(os.path.join(site, "files.json")).decode("utf-8"))
+    files = [(name, read(os.path.join(site, name)), 0o644) for name in listing["files"] + ["files.json"]]
+    files += [("LICENCES/" + name, read(path), 0o644) for name, path in sorted(licences_of(web_build))]
+    return files
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--data", required=True)
     p.add_argument("--linux", required=True)
     p.add_argument("--windows", required=True)
+    p.add_argument("--web")
     p.add_argument("--out", required=True)
     a = p.parse_args()
     v = version()
@@ -171,6 +185,9 @@ def main():
     folder = "korvaden-%s-linux-x86_64" % v
     write_tar_gz(os.path.join(a.out, folder + ".tar.gz"), folder,
                  contents(a.data, "korvaden", elf, licences_of(a.linux), glibc), when)
+    if a.web:
+        folder = "korvaden-%s-web" % v
+        write_zip(os.path.join(a.out, folder + ".zip"), folder, site_contents(a.web), when)
     for name in sorted(os.listdir(a.out)):
         print(os.path.join(a.out, name))
 

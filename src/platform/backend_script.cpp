@@ -34,6 +34,9 @@
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/os.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_host.h"
+#endif
 
 namespace {
 
@@ -65,6 +68,9 @@ bool exhausted(void) {
 
 [[noreturn]] void end_run(const char* why) {
     fprintf(stderr, "korvaden: %s (script %s, frame %u)\n", why, script_name.c_str(), host_frame);
+#ifdef __EMSCRIPTEN__
+    web_show_screen();
+#endif
     fflush(stdout);
     exit(99);
 }
@@ -122,6 +128,9 @@ void run_due_actions(void) {
                 if (write_screenshot(act.text.c_str()) != 0) {
                     fprintf(stderr, "korvaden: cannot write %s\n", act.text.c_str());
                 }
+#ifdef __EMSCRIPTEN__
+                web_script_shot(act.text.c_str());
+#endif
                 pc++;
                 continue;
             case CLOSE:
@@ -136,6 +145,9 @@ void run_due_actions(void) {
 
 void advance_frame(void) {
     host_frame++;
+#ifdef __EMSCRIPTEN__
+    web_script_frame();
+#endif
     if (host_frame > frame_limit) end_run("frame limit reached");
     run_due_actions();
 }

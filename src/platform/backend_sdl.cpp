@@ -22,6 +22,9 @@
 #include "platform/os.h"
 #include "platform/keys.h"
 #include "platform/sdl_keys.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_host.h"
+#endif
 
 namespace {
 
@@ -291,6 +294,10 @@ int sdl_open_display(void) {
     if (!video_started) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#ifdef __EMSCRIPTEN__
+        // Keys typed into the page's own fields (its console) stay theirs.
+        SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+#endif
         if (!choose_video_drivers()) return 1;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
         if (!driver_has_a_screen(SDL_GetCurrentVideoDriver())) {
@@ -299,6 +306,12 @@ int sdl_open_display(void) {
         }
         video_started = 1;
     }
+#ifdef __EMSCRIPTEN__
+    // In the page the canvas holds the picture at its own size; the page
+    // scales it by whole steps of the device's pixels. (SDL's high-DPI
+    // canvas would draw into a corner of it, its resizing fight the page.)
+    window = SDL_CreateWindow("KORVADEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VGA_WIDTH, VGA_VISIBLE_ROWS, 0);
+#else
     int scale = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -308,6 +321,7 @@ int sdl_open_display(void) {
     }
     window = SDL_CreateWindow("KORVADEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, VGA_WIDTH * scale,
                               VGA_VISIBLE_ROWS * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+#endif
     if (!window) return 1;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     pixels = (uint32_t*)malloc(sizeof(uint32_t) * VGA_WIDTH * VGA_VISIBLE_ROWS);
@@ -430,7 +444,15 @@ int sleep_for_event(uint64_t until) {
     uint64_t now = SDL_GetPerformanceCounter();
     if (now >= until) return SDL_PollEvent(nullptr);
     uint64_t freq = SDL_GetPerformanceFrequency();
-    return SDL_WaitEventTimeout(nullptr, (int)(((until - now) * 1000 + freq - 1) / freq) + 1);
+    int ms = (int)(((until - now) * 1000 + freq - 1) / freq) + 1;
+#ifdef __EMSCRIPTEN__
+    // SDL's own wait looks every millisecond there; the page wakes us.
+    if (SDL_PollEvent(nullptr)) return 1;
+    web_wait_for_input(ms);
+    return SDL_PollEvent(nullptr);
+#else
+    return SDL_WaitEventTimeout(nullptr, ms);
+#endif
 }
 
 // Takes what came; answers input at once. What was drawn is presented now

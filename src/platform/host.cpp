@@ -439,11 +439,14 @@ void build_spread8_table(void) {
     }
 }
 
-// The colour indices of the 8 pixels of byte column `offset`, one a byte.
+#if defined(__x86_64__)
+// The colour indices of the 8 pixels of byte column `offset`, one a byte
+// (for the fast way).
 inline uint64_t indices8(int offset) {
     return spread8_table[vga_planes[0][offset]] | spread8_table[vga_planes[1][offset]] << 1 |
            spread8_table[vga_planes[2][offset]] << 2 | spread8_table[vga_planes[3][offset]] << 3;
 }
+#endif
 
 // Rows y1 to y2, byte columns b1 to b2.
 void expand_rows_plain(uint32_t* out, int pitch, const uint32_t argb[16], int y1, int y2, int b1, int b2) {
