@@ -495,7 +495,8 @@
       print: text => { if (current === run) say(text); },
       printErr: text => { if (current === run) say(text, 'err'); },
       korConsoleKey: () => nextConsoleKey(run),
-      korShot: name => { shots[name] = canvas.toDataURL(); },
+      // The program names the file it wrote (/run/a.png): kept by its name.
+      korShot: name => { shots[String(name).replace(/^.*\//, '')] = canvas.toDataURL(); },
       onExit: code => finish(run, code),
       onAbort: what => finish(run, null, String(what)),
       preRun: [m => {
@@ -578,6 +579,12 @@
   });
 
   // ---- Wiring ---------------------------------------------------------------
+
+  // The end of a run may leave the runtime's exit (ExitStatus) uncaught
+  // where it came out of a wait; onExit has told it already.
+  const isExit = e => e && (e.name === 'ExitStatus' || e.constructor && e.constructor.name === 'ExitStatus');
+  window.addEventListener('error', e => { if (isExit(e.error)) e.preventDefault(); });
+  window.addEventListener('unhandledrejection', e => { if (isExit(e.reason)) e.preventDefault(); });
 
   const picker = typeof window.showDirectoryPicker === 'function';
   $('pick').hidden = !picker;

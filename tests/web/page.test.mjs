@@ -68,7 +68,9 @@ async function withPage(name, opts, body) {
   } catch (e) {
     failures.push(`${name}: ${e.message.split('\n')[0]}`);
   }
-  check(errors.length === 0, `${name}: errors on the page: ${errors.join(' | ')}`);
+  // The runtime's own exit, thrown out of a wait, is how a run ends.
+  const real = errors.filter(m => m !== 'ExitStatus');
+  check(real.length === 0, `${name}: errors on the page: ${real.join(' | ')}`);
   for (let i = before; i < failures.length; i++)
     if (!failures[i].startsWith(name)) failures[i] = `${name}: ${failures[i]}`;
   console.log(`${failures.length === before ? 'ok  ' : 'FAIL'} ${name}`);
