@@ -178,7 +178,8 @@
       const step = Math.floor(Math.min(box.width * dpr / 640, height * dpr / 480) + 1e-6);
       const most = Math.min(box.width, height * 4 / 3);
       if (step >= 1 && !(640 * step / dpr < SMALL && 640 * step / dpr < 0.75 * most)) return [640 * step / dpr, 480 * step / dpr];
-      return [Math.floor(most * dpr) / dpr, Math.floor(most * 3 / 4 * dpr) / dpr];
+      const across = Math.floor(most * dpr / 4) * 4;  // device pixels, 4:3 exactly
+      return [across / dpr, across * 3 / 4 / dpr];
     };
     // Upright phones: the picture at the top, the boxes under it, when
     // there is room for both.
@@ -494,7 +495,8 @@
       print: text => { if (current === run) say(text); },
       printErr: text => { if (current === run) say(text, 'err'); },
       korConsoleKey: () => nextConsoleKey(run),
-      korShot: name => { shots[name] = canvas.toDataURL(); },
+      // The program names the file it wrote (/run/a.png): kept by its name.
+      korShot: name => { shots[String(name).replace(/^.*\//, '')] = canvas.toDataURL(); },
       onExit: code => finish(run, code),
       onAbort: what => finish(run, null, String(what)),
       preRun: [m => {
@@ -577,6 +579,12 @@
   });
 
   // ---- Wiring ---------------------------------------------------------------
+
+  // The end of a run may leave the runtime's exit (ExitStatus) uncaught
+  // where it came out of a wait; onExit has told it already.
+  const isExit = e => e && (e.name === 'ExitStatus' || e.constructor && e.constructor.name === 'ExitStatus');
+  window.addEventListener('error', e => { if (isExit(e.error)) e.preventDefault(); });
+  window.addEventListener('unhandledrejection', e => { if (isExit(e.reason)) e.preventDefault(); });
 
   const picker = typeof window.showDirectoryPicker === 'function';
   $('pick').hidden = !picker;
