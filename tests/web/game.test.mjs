@@ -122,10 +122,11 @@ test("a save in OPFS is the native save, with its backup, and /RESTORE puts the 
 function countCalls() {
     const log = { count: 0, saveStart: 0 };
     window.__korCalls = log;
-    // As the file layer counts them: a close only of a handle written to.
+    // As the file layer counts them: a close only of a handle written to
+    // since its last sync.
     const written = new Set();
     const counts = {
-        write: (h) => written.add(h), truncate: (h) => written.add(h), sync: () => true,
+        write: (h) => written.add(h), truncate: (h) => written.add(h), sync: (h) => !written.delete(h) || true,
         close: (h) => written.delete(h), rename: () => true, remove: () => true, removeDir: () => true,
         makeDir: () => true, open: () => false,
     };
@@ -134,7 +135,7 @@ function countCalls() {
         for (const method of Object.keys(counts)) {
             const real = fs[method];
             fs[method] = function (...args) {
-                if (naming.includes(method) && !log.saveStart && /KORBAK|\$\$\$|\$JN|\.JNL/.test(args.slice(0, 2).join("/")))
+                if (naming.includes(method) && !log.saveStart && /KORBAK|GAME_\d+\/[^/]*(\$\$\$|\$JN|\.JNL)$/.test(args.slice(0, 2).join("/")))
                     log.saveStart = log.count + 1;
                 if (counts[method](args[0]) !== false) log.count++;
                 return real.apply(this, args);
