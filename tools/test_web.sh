@@ -33,7 +33,8 @@ failed=0
 for test in "$root"/tests/web/*.test.mjs; do
     echo "== $(basename "$test")"
     if ! KOR_NATIVE_BUILD="$native" KOR_CHROMIUM="$chromium" CHROMIUM="$chromium" \
-        KOR_WEB_ACTUAL="$build_web/test-web-actual" node "$test" "$web_url"; then
+        KOR_WEB_ACTUAL="$build_web/test-web-actual" KOR_SITE_DIR="$build_web/site" \
+        node "$test" "$web_url" "$native"; then
         failed=1
     fi
 done
