@@ -106,6 +106,12 @@ test("a save in OPFS is the native save, with its backup, and /RESTORE puts the 
         files = await opfsFiles(again, DEMO);
         for (const name of GAME_FILES)
             sameBytes(files["GAME_1/" + name], demoFile("GAME_1", name), `GAME_1/${name} after /RESTORE`);
+        // What the game held before is kept as a backup of its own.
+        const kept = [...new Set(Object.keys(files).filter((k) => k.startsWith("KORBAK/GAME_1/"))
+            .map((k) => k.split("/")[2]))].filter((f) => f !== backups[0]);
+        check(kept.length === 1, `after /RESTORE the backups besides the one put back: ${JSON.stringify(kept)}`);
+        sameBytes(files[`KORBAK/GAME_1/${kept[0]}/SOLDIER.DAT`],
+            fs.readFileSync(path.join(native.dir, "GAME_1", "SOLDIER.DAT")), "the SOLDIER.DAT kept by /RESTORE");
         await context.close();
     } finally {
         removeTree(native.dir);
@@ -150,6 +156,11 @@ function countCalls() {
     }, 0);
 }
 
+const LISTED_BACKUP = /^\s+\d+\s+\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\s/;
+
+// A base save stopped after `stopAfter` changing calls, the page closed, and
+// the next start (/RESTORE 1, answered with Enter: none put back), which
+// recovers first and then lists the backups.
 async function gameAfterStop(browser, stopAfter, oldFiles, newFiles) {
     const context = await newContext(browser, { stopAfter });
     const page = await open(context, scripted("base-save", { demo: "fresh" }));
@@ -158,26 +169,35 @@ async function gameAfterStop(browser, stopAfter, oldFiles, newFiles) {
         null, { timeout: 60000, polling: 50 });
     const stopped = await page.evaluate(() => Boolean(globalThis.KorFS && globalThis.KorFS.stopped));
     await page.close();
-    const next = await open(context, scripted("quit", { demo: true, args: "/LOAD 1" }));
+    const next = await open(context, { demo: true, args: "/RESTORE 1", clock });
+    await next.waitForFunction((listed) => {
+        const r = (window.__korRuns || [])[0];
+        return r && (r.exit !== null || r.error !== null || r.out.some((l) => new RegExp(listed).test(l)));
+    }, LISTED_BACKUP.source, { timeout: 30000, polling: 50 });
+    if (await next.evaluate(() => window.__korRuns[0].exit === null)) await typeIntoConsole(next, "");
     const run = await runEnded(next);
     const files = await opfsFiles(next, DEMO);
     await context.close();
+    const same = (got, want) => got !== undefined && Buffer.compare(got, want) === 0;
     const state = (name) => {
         const got = files["GAME_1/" + name];
-        if (got && Buffer.compare(got, newFiles[name]) === 0) return "new";
-        if (got && Buffer.compare(got, oldFiles[name]) === 0) return "old";
-        return got ? "neither" : "missing";
+        return same(got, newFiles[name]) ? "new" : same(got, oldFiles[name]) ? "old" : got ? "neither" : "missing";
     };
     const base = state("BASE.DAT"), craft = state("CRAFT.DAT");
     const faults = [];
-    if (run.exit !== 1) faults.push(`the next start ended with ${run.exit} (${run.error}): ${run.out.join(" | ")}`);
+    if (run.exit === null) faults.push(`the next start stopped (${run.error}): ${run.out.join(" | ")}`);
     if (base !== craft || base === "neither" || base === "missing") faults.push(`BASE.DAT ${base}, CRAFT.DAT ${craft}`);
     const leftovers = Object.keys(files).filter((k) => k.startsWith("GAME_1/") && /(\.\$\$\$|\.\$JN|\.JNL|\.J\d\d)$/.test(k));
     if (leftovers.length) faults.push(`left in GAME_1: ${leftovers.join(", ")}`);
-    for (const name of ["SAVEINFO.DAT", "SOLDIER.DAT", "LIGLOB.DAT"]) {
-        const got = files["GAME_1/" + name];
-        if (!got || Buffer.compare(got, oldFiles[name])) faults.push(`${name} ${got ? "changed" : "missing"}`);
-    }
+    for (const name of ["SAVEINFO.DAT", "SOLDIER.DAT", "LIGLOB.DAT"])
+        if (!same(files["GAME_1/" + name], oldFiles[name])) faults.push(`${name} ${state(name)}`);
+    // A backup cut short is never offered: the list has no more entries
+    // than there are folders holding the whole game as it was.
+    const folders = new Set(Object.keys(files).filter((k) => k.startsWith("KORBAK/GAME_1/")).map((k) => k.split("/")[2]));
+    const whole = [...folders].filter((f) => GAME_FILES.every((n) => same(files[`KORBAK/GAME_1/${f}/${n}`], oldFiles[n])));
+    const listed = run.out.filter((l) => LISTED_BACKUP.test(l)).length;
+    if (listed > whole.length)
+        faults.push(`/RESTORE lists ${listed} backup(s), ${whole.length} whole: ${[...folders].join(", ") || "no folder"}`);
     return { stopped, outcome: base, faults };
 }
 
