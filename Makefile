@@ -21,8 +21,9 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmo
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev python3
 # Only for the browser's program and its tests: emscripten, and Chromium,
 # which the tests drive through playwright-core (from npm, into
-# build-web/node_modules; it downloads no browser of its own).
-WEB_PACKAGES := emscripten chromium nodejs npm dpkg-dev python3
+# tests/web/node_modules; it downloads no browser of its own). Node.js and
+# npm are the machine's own, Debian's or not: they are not asked for here.
+WEB_PACKAGES := emscripten chromium dpkg-dev python3
 
 # Warnings are errors (KOR_WERROR) in the suite's builds: make test, the
 # sanitized builds and the fuzz build. A plain `make` or `make run` leaves
