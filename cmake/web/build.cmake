@@ -42,7 +42,7 @@ add_executable(korvaden src/platform/web/entry.cpp)
 target_link_libraries(korvaden PRIVATE kor_shell)
 set(kor_web_library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
 target_link_options(korvaden PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=createKorvaden
+  -sASYNCIFY "-sASYNCIFY_IMPORTS=['kor_fs_*']" -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=createKorvaden
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sTOTAL_STACK=1048576
   "-sEXPORTED_RUNTIME_METHODS=['FS']" --js-library ${kor_web_library})
 set_target_properties(korvaden PROPERTIES LINK_DEPENDS ${kor_web_library}
