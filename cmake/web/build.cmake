@@ -45,7 +45,7 @@ set(kor_web_host_library ${CMAKE_SOURCE_DIR}/src/platform/web/host.js)
 target_link_options(korvaden PRIVATE
   -sASYNCIFY "-sASYNCIFY_IMPORTS=['kor_fs_*']" -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=createKorvaden
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sTOTAL_STACK=1048576
-  "-sEXPORTED_RUNTIME_METHODS=['FS']" --js-library ${kor_web_library} --js-library ${kor_web_host_library})
+  "-sEXPORTED_RUNTIME_METHODS=['FS']" "SHELL:--js-library ${kor_web_library}" "SHELL:--js-library ${kor_web_host_library}")
 set_target_properties(korvaden PROPERTIES LINK_DEPENDS "${kor_web_library};${kor_web_host_library}"
   SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KOR_SITE_DIR})
 
