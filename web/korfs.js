@@ -433,13 +433,19 @@
     get owner() {
       return this;
     }
+
+    // A name of the directory that stays the same from one visit to the
+    // next (the program keeps its own files of each game directory by it).
+    get name() {
+      return this.label;
+    }
   }
 
   class HandleDir extends Dir {
     constructor(handle, label) {
       super('handle');
       this.handle = handle;
-      this.label = label || 'pick:' + handle.name;
+      this.label = label || 'picked-' + handle.name;
       this.asking = null;
     }
 
@@ -463,6 +469,7 @@
       super('memory');
       this.tree = memDir();
       this.unique = Math.random().toString(36).slice(2) + Date.now().toString(36);
+      this.label = 'memory';
     }
 
     async root() {
@@ -495,6 +502,10 @@
 
     async lockName() {
       return this.top.lockName();
+    }
+
+    get name() {
+      return this.top.name;
     }
   }
 
@@ -952,6 +963,27 @@
     notify();
   }
 
+  // The end of a run: what the program left open is closed (its changes
+  // written, as a process's files are at its exit) and its locks let go.
+  async function closeAll() {
+    let first = null;
+    for (const id of Array.from(handles.keys())) {
+      try {
+        await close(id);
+      } catch (e) {
+        first = first || e;
+      }
+    }
+    for (const id of Array.from(heldLocks.keys())) await unlock(id);
+    if (first) throw first;
+  }
+
+  // The name of the directory mounted where the path is ('' for none).
+  function placeName(path) {
+    const p = place(path);
+    return p.dir ? p.dir.name : '';
+  }
+
   function busy() {
     return heldLocks.size > 0 || dirtyCount > 0;
   }
@@ -994,6 +1026,8 @@
       if (rel.length > 1) rel.shift();
       await putFile(dir, rel.join('/'), new Uint8Array(await file.arrayBuffer()));
     }
+    const first = files.length ? (files[0].webkitRelativePath || '').split('/') : [];
+    if (dir.owner instanceof MemoryDir && first.length > 1) dir.owner.label = 'upload-' + first[0];
     baseline(dir);
   }
 
@@ -1025,23 +1059,21 @@
 
   // --- the upload path: what changed, as a zip -----------------------------
 
-  async function changes(dir) {
+  // Synchronous, for the page's notices and its leave warning: the changed
+  // files' bytes are read from the in-memory tree (the upload path's kind of
+  // directory; an overlay over one counts as it).
+  function changes(dir) {
     const owner = dir.owner;
+    if (!(owner instanceof MemoryDir)) fail(E.INVAL, 'changes are kept for in-memory directories only');
     const out = [];
-    const root = await dir.root();
     for (const [path, state] of owner.changed) {
       if (state === 'r') {
         out.push({ path, bytes: null });
         continue;
       }
-      const parts = path.split('/');
-      const name = parts.pop();
-      try {
-        const folder = parts.length ? await dir.folder(parts) : root;
-        out.push({ path, bytes: (await folder.read(name)).slice() });
-      } catch (e) {
-        if (!(e instanceof KorError) || e.code !== E.NOENT) throw e;
-      }
+      let node = owner.tree;
+      for (const p of path.split('/')) node = node && node.kind === 2 ? node.entries.get(p) : null;
+      if (node && node.kind === 1) out.push({ path, bytes: node.bytes.slice() });
     }
     out.sort((x, y) => (x.path < y.path ? -1 : x.path > y.path ? 1 : 0));
     return out;
@@ -1127,7 +1159,7 @@
     checkName(name);
     const root = await navigator.storage.getDirectory();
     const handle = await root.getDirectoryHandle(name, { create: true });
-    return new HandleDir(handle, 'opfs:' + name);
+    return new HandleDir(handle, 'opfs-' + name);
   }
 
   const KorFS = {
@@ -1151,6 +1183,8 @@
     zip,
     crc32,
     busy,
+    closeAll,
+    placeName,
     onChange(cb) {
       changeListeners.push(cb);
     },

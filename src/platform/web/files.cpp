@@ -33,6 +33,7 @@ int kor_fs_remove(const char* dir, const char* name);
 int kor_fs_remove_dir(const char* dir, const char* name);
 int kor_fs_make_dir(const char* dir, const char* name);
 int kor_fs_lock(const char* key, int wait_ms);
+int kor_fs_place_name(const char* path, char* out, int size);
 int kor_fs_unlock(int id);
 }
 
@@ -478,8 +479,24 @@ int dos_dir_writable(const char* path) {
     return may;
 }
 
+// The current directory with the name of the directory mounted there in
+// place of its mount ("/picked-UFO/GAME_1" for /game/GAME_1): each game
+// directory a player picks has a name of its own, as its path natively.
 int dos_current_dir(char* out, size_t size) {
-    return utf8_to_cp437(current_dir.c_str(), out, size, 0) == 0 ? 0 : 1;
+    std::string here = current_dir;
+    size_t end = here.find('/', 1);
+    std::string mount = here.substr(0, end);
+    char name[512];
+    if (mount.size() > 1 && kor_fs_place_name(mount.c_str(), name, sizeof name) > 0) {
+        std::string folded = name;
+        for (char& c : folded)
+            if (c == '/' || c == '\\') c = '-';
+        here = "/" + folded + (end == std::string::npos ? std::string() : here.substr(end));
+        // A folder's name with letters code page 437 lacks is still a name.
+        utf8_to_cp437(here.c_str(), out, size, '_');
+        return strlen(out) + 1 < size ? 0 : 1;
+    }
+    return utf8_to_cp437(here.c_str(), out, size, 0) == 0 ? 0 : 1;
 }
 
 int dos_state_place(char* out, size_t size) {

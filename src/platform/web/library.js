@@ -60,6 +60,22 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The name of the directory mounted at the path's first component, as
+  // UTF-8 into out (size bytes, NUL-ended); its length, or -code.
+  kor_fs_place_name: function (path, out, size) {
+    const fs = globalThis.KorFS;
+    if (!fs || !fs.placeName) return -9;
+    let name = '';
+    try {
+      name = fs.placeName(UTF8ToString(path));
+    } catch (e) {
+      return e instanceof fs.Error ? -e.code : -8;
+    }
+    if (lengthBytesUTF8(name) + 1 > size) return -11;
+    stringToUTF8(name, out, size);
+    return lengthBytesUTF8(name);
+  },
+
   kor_fs_open__deps: ['$korFsCall'],
   kor_fs_open: function (dir, name, how) {
     const d = UTF8ToString(dir);

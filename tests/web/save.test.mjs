@@ -1,0 +1,309 @@
+// A save in the soldier editor in the browser, through the page's file
+// layer on the origin's private file system, against the native program
+// run the same way: the game directory and the program's own place after
+// it, byte for byte. Then the same save stopped at each of its changing
+// calls (a page closed in a save): the next start's recovery leaves the
+// directory as a save that never started or one that ended.
+//   node tests/web/save.test.mjs SITE_DIR NATIVE_BUILD_DIR
+// SITE_DIR: build-web/site; NATIVE_BUILD_DIR: the native build (its
+// korvaden and demo/). Exit code 0 when every check holds. KORFS_DEBUG=1
+// shows the browser run's text and its changing file calls;
+// KORFS_SKIP_STOPS=1 leaves out the stopped runs.
+import { createServer } from 'node:http';
+import { readFile, readdir, mkdtemp, rm, cp, writeFile, stat } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import { join, resolve, extname, normalize, relative } from 'node:path';
+import { createRequire } from 'node:module';
+
+const [siteArg, nativeArg] = process.argv.slice(2);
+if (!siteArg || !nativeArg) {
+  console.error('usage: node tests/web/save.test.mjs SITE_DIR NATIVE_BUILD_DIR');
+  process.exit(2);
+}
+const site = resolve(siteArg);
+const native = resolve(nativeArg);
+
+function loadPlaywright() {
+  try {
+    return createRequire(join(process.cwd(), 'x.js'))('playwright-core');
+  } catch (e) {
+    return createRequire(import.meta.url)('playwright-core');
+  }
+}
+
+const CLOCK = '1998-06-15 12:00:00';
+const click = (x, y) => `click ${x} ${y}\nwait 2\n`;
+// Slot 1, the soldier editor, + on the first attribute, Save, then Esc.
+const SCRIPT = 'wait 2\n' + click(174, 300) + click(261, 172) + click(440, 365) + 'wait 2\nkey Esc\n';
+// The game directory's settings, as a player's is after the first start.
+const CONFIG = 'FICHERO_MENSAJES = "ENGLISH.MSG"\r\nMAX_SOLDIER_VALUE = 200\r\nMAX_SOLDIER_CHANGING_VALUE = 170\r\n' +
+  'RANDOM_RANGE = 20\r\n';
+const ARGS = ['/LOAD', '1'];
+const SITE_DATA = ['KORVADEN.PAK', 'ENGLISH.MSG', 'ESPAÑOL.MSG', 'DEUTSCHE.MSG'];
+
+async function tree(dir, skip = []) {
+  const out = {};
+  async function walk(d) {
+    for (const e of await readdir(d, { withFileTypes: true })) {
+      const p = join(d, e.name);
+      const rel = relative(dir, p);
+      if (skip.includes(rel)) continue;
+      if (e.isDirectory()) {
+        out[rel + '/'] = '';
+        await walk(p);
+      } else {
+        out[rel] = (await readFile(p)).toString('base64');
+      }
+    }
+  }
+  await walk(dir);
+  return out;
+}
+
+// The native program in a copy of the demo game directory.
+async function runNative() {
+  const work = await mkdtemp(join(tmpdir(), 'korvaden-native-'));
+  try {
+    const game = join(work, 'game');
+    const state = join(work, 'state');
+    await cp(join(native, 'demo'), game, { recursive: true });
+    await writeFile(join(work, 'script.txt'), SCRIPT);
+    await writeFile(join(game, 'KORVADEN.CFG'), CONFIG);
+    let code = 0;
+    try {
+      execFileSync(join(native, 'korvaden'), ARGS, {
+        cwd: game, stdio: ['ignore', 'pipe', 'pipe'], timeout: 60000,
+        env: { ...process.env, KORVADEN_SCRIPT: join(work, 'script.txt'), KORVADEN_CLOCK: CLOCK,
+          XDG_STATE_HOME: state },
+      });
+    } catch (e) {
+      if (e.status === undefined || e.status === null) throw e;
+      code = e.status;
+    }
+    let stateTree = {};
+    try {
+      await stat(join(state, 'korvaden'));
+      stateTree = await tree(join(state, 'korvaden'));
+    } catch (e) { /* no own place made */ }
+    return { code, game: await tree(game, SITE_DATA), state: stateTree };
+  } finally {
+    await rm(work, { recursive: true, force: true });
+  }
+}
+
+const types = { '.js': 'text/javascript', '.html': 'text/html', '.wasm': 'application/wasm', '.json': 'application/json' };
+const server = createServer(async (req, res) => {
+  const path = new URL(req.url, 'http://x').pathname;
+  if (path === '/run.html') {
+    res.writeHead(200, { 'content-type': 'text/html' });
+    res.end('<!doctype html><canvas id="screen"></canvas><script src="korfs.js"></script><script src="korvaden.js"></script>');
+    return;
+  }
+  try {
+    const file = normalize(decodeURIComponent(path)).replace(/^(\.\.[/\\])+/, '');
+    const bytes = await readFile(join(site, file));
+    res.writeHead(200, { 'content-type': types[extname(file)] || 'application/octet-stream' });
+    res.end(bytes);
+  } catch (e) {
+    res.writeHead(404);
+    res.end();
+  }
+});
+await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const { chromium } = loadPlaywright();
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: ['--no-sandbox'],
+});
+
+// In the page: the game directory in OPFS (the demo's files, once, unless
+// kept), the site's data files under it, the program's own place in OPFS,
+// /tmp in memory; one run of the program with the script; then every file
+// of both places.
+const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => {
+  const root = await navigator.storage.getDirectory();
+  if (fresh) {
+    for (const name of ['korvaden-test-game', 'korvaden-state']) {
+      try { await root.removeEntry(name, { recursive: true }); } catch (e) { /* not there */ }
+    }
+  }
+  const list = await (await fetch('files.json')).json();
+  const game = await KorFS.opfsDir('korvaden-test-game');
+  if (fresh) {
+    await KorFS.fillFromUrls(game, 'demo/', list.demo);
+    await (await game.root()).put('KORVADEN.CFG', new TextEncoder().encode(config));
+  }
+  const data = KorFS.memoryDir();
+  await KorFS.fillFromUrls(data, '', ['KORVADEN.PAK', 'ENGLISH.MSG', 'ESPAÑOL.MSG', 'DEUTSCHE.MSG']);
+  KorFS.mount('/game', KorFS.overlayDir(game, data));
+  KorFS.mount('/state', await KorFS.opfsDir('korvaden-state'));
+  KorFS.mount('/tmp', KorFS.memoryDir());
+  KorFS.stopAfter = stopAfter;
+  const text = [];
+  if (trace) {
+    for (const f of ['open', 'sync', 'close', 'rename', 'remove', 'removeDir', 'makeDir', 'lock']) {
+      const call = KorFS[f];
+      KorFS[f] = async (...a) => {
+        const shown = JSON.stringify(a.map((x) => (x instanceof Uint8Array ? x.length : x)));
+        try {
+          const r = await call(...a);
+          text.push(`${f} ${shown} -> ${JSON.stringify(r)}`);
+          return r;
+        } catch (e) {
+          text.push(`${f} ${shown} !! ${e.message}`);
+          throw e;
+        }
+      };
+    }
+  }
+  const ended = new Promise((resolveEnd) => {
+    createKorvaden({
+      arguments: args,
+      canvas: document.getElementById('screen'),
+      print: (s) => text.push(s),
+      printErr: (s) => text.push('err: ' + s),
+      korEnv: { KORVADEN_SCRIPT: '/run/script.txt', KORVADEN_CLOCK: clock },
+      preRun: [(m) => {
+        m.FS.mkdir('/run');
+        m.FS.writeFile('/run/script.txt', script);
+      }],
+      onExit: (code) => resolveEnd(code),
+    }).catch((e) => resolveEnd('failed: ' + e));
+  });
+  const code = await Promise.race([ended, new Promise((r) => {
+    const t = setInterval(() => { if (KorFS.stopped) { clearInterval(t); r('stopped'); } }, 20);
+  })]);
+  if (!KorFS.stopped) await KorFS.closeAll();
+  return { code, text };
+};
+
+const READ = async () => {
+  const root = await navigator.storage.getDirectory();
+  async function walk(h, prefix, out) {
+    for await (const [name, e] of h.entries()) {
+      if (e.kind === 'directory') {
+        out[prefix + name + '/'] = '';
+        await walk(e, prefix + name + '/', out);
+      } else {
+        const bytes = new Uint8Array(await (await e.getFile()).arrayBuffer());
+        let s = '';
+        for (const b of bytes) s += String.fromCharCode(b);
+        out[prefix + name] = btoa(s);
+      }
+    }
+    return out;
+  }
+  const out = {};
+  for (const name of ['korvaden-test-game', 'korvaden-state']) {
+    try {
+      out[name] = await walk(await root.getDirectoryHandle(name), '', {});
+    } catch (e) {
+      out[name] = {};
+    }
+  }
+  return out;
+};
+
+async function runWeb(options) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message + e.name)) errors.push(e.message); });
+  await page.goto(base + 'run.html');
+  const result = await page.evaluate(RUN, { script: SCRIPT, clock: CLOCK, fresh: true, stopAfter: null, config: CONFIG, args: ARGS, trace: !!process.env.KORFS_DEBUG, ...options });
+  await page.close();  // a page closed: what it had not written is lost
+  const page2 = await context.newPage();
+  await page2.goto(base + 'run.html');
+  const files = await page2.evaluate(READ);
+  await context.close();
+  return { ...result, errors, files };
+}
+
+// The next start in the same origin after a stopped run, then its files.
+async function restartAfterStop(stopAfter) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(base + 'run.html');
+  const stopped = await page.evaluate(RUN, { script: SCRIPT, clock: CLOCK, fresh: true, stopAfter, config: CONFIG, args: ARGS });
+  await page.close();
+  const page2 = await context.newPage();
+  await page2.goto(base + 'run.html');
+  const atStop = await page2.evaluate(READ);
+  // A start that only ends at once: its recovery runs.
+  const next = await page2.evaluate(RUN, { script: 'wait 2\nkey Esc\nwait 2\nkey Esc\n', clock: '1998-06-15 12:05:00',
+    fresh: false, stopAfter: null, config: CONFIG, args: ARGS });
+  const after = await page2.evaluate(READ);
+  await context.close();
+  return { stopped: stopped.code, atStop, next: next.code, after };
+}
+
+const results = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push([name, null]);
+    console.log('ok   ' + name);
+  } catch (e) {
+    results.push([name, e]);
+    console.log('FAIL ' + name + '\n     ' + (e && e.message ? e.message : e));
+  }
+}
+
+function sameTree(got, want, what) {
+  const names = new Set([...Object.keys(got), ...Object.keys(want)]);
+  const diff = [...names].filter((n) => got[n] !== want[n]).sort();
+  if (diff.length) {
+    throw new Error(`${what}: differs at ${diff.map((n) => `${n} (${n in got ? 'browser' : ''}${n in got && n in want ? ' vs ' : ''}${n in want ? 'native' : ''})`).join(', ')}`);
+  }
+}
+
+let nativeRun = null;
+let webRun = null;
+await check('a save in the soldier editor writes what the native program writes', async () => {
+  nativeRun = await runNative();
+  webRun = await runWeb({});
+  if (process.env.KORFS_DEBUG) console.log(webRun.text.join('\n'), Object.keys(webRun.files['korvaden-test-game']), Object.keys(webRun.files['korvaden-state']));
+  if (webRun.errors.length) throw new Error('page errors: ' + webRun.errors.join('; '));
+  if (webRun.code !== nativeRun.code) throw new Error(`exit code ${webRun.code}, native ${nativeRun.code}: ${webRun.text.join('\n')}`);
+  const demo = JSON.parse(await readFile(join(site, 'files.json'), 'utf8')).demo;
+  const before = Object.fromEntries(await Promise.all(demo.map(async (p) => [p, (await readFile(join(site, 'demo', p))).toString('base64')])));
+  if (nativeRun.game['GAME_1/SOLDIER.DAT'] === before['GAME_1/SOLDIER.DAT']) throw new Error('the native run saved nothing');
+  if (!Object.keys(nativeRun.game).some((n) => n.startsWith('KORBAK/') && !n.endsWith('/'))) {
+    throw new Error('the native run kept no backup in KORBAK: ' + Object.keys(nativeRun.game).join(' '));
+  }
+  sameTree(webRun.files['korvaden-test-game'], nativeRun.game, 'the game directory');
+  sameTree(webRun.files['korvaden-state'], nativeRun.state, 'the program\'s own place');
+});
+
+// The changing calls of the whole run: each is a point where the page may go.
+await check('a page closed at any point of the save: the next start finds a whole save or none', async () => {
+  if (!nativeRun || !webRun) throw new Error('no whole run to compare with');
+  const demo = JSON.parse(await readFile(join(site, 'files.json'), 'utf8')).demo;
+  const before = {};
+  for (const p of demo) before[p] = (await readFile(join(site, 'demo', p))).toString('base64');
+  const saved = webRun.files['korvaden-test-game']['GAME_1/SOLDIER.DAT'];
+  const problems = [];
+  let stops = 0;
+  for (let n = 0; n < (process.env.KORFS_SKIP_STOPS ? 0 : 200); n++) {
+    const r = await restartAfterStop(n);
+    if (r.stopped !== 'stopped') break;  // the run ended before that many changes
+    stops++;
+    const soldier = r.after['korvaden-test-game']['GAME_1/SOLDIER.DAT'];
+    if (soldier !== before['GAME_1/SOLDIER.DAT'] && soldier !== saved) problems.push(`stop ${n}: SOLDIER.DAT is neither`);
+    for (const p of demo) {
+      if (p !== 'GAME_1/SOLDIER.DAT' && r.after['korvaden-test-game'][p] !== before[p]) problems.push(`stop ${n}: ${p} changed`);
+    }
+    if (r.next !== nativeRun.code) problems.push(`stop ${n}: the next start ended with ${r.next}`);
+  }
+  if (stops < 3) throw new Error(`only ${stops} stopping points`);
+  if (problems.length) throw new Error(problems.join('; '));
+  console.log(`     (${stops} stopping points)`);
+});
+
+await browser.close();
+server.close();
+const failed = results.filter((r) => r[1]);
+console.log(`${results.length - failed.length} of ${results.length} passed`);
+process.exit(failed.length ? 1 : 0);
