@@ -321,6 +321,10 @@ int dos_remove_own_dir(const char* path, const char* const* names, int count) {
 }
 
 int dos_rename_dir(const char* from, const char* to) {
+    if (!dos_renames_folders()) {
+        errno = ENOSYS;
+        return failing(1);
+    }
     if (should_fail(DOS_FAIL_RENAME_DIR)) return failing(1);
     Opened a(from);
     Opened b(to);

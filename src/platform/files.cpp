@@ -416,6 +416,10 @@ HostHandle host_handle_of(FILE* f) {
 
 // --- this system's own calls ---------------------------------------------
 
+int dos_renames_folders(void) {
+    return folder_renames_off() ? 0 : 1;
+}
+
 int dos_chdir(const char* path) {
     std::string host = resolve(path);
     return chdir(host.c_str()) == 0 ? 0 : 1;
