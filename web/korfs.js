@@ -845,12 +845,16 @@
     });
   }
 
-  async function remove(dirPath, name) {
+  // A changing call on one name of a directory: fn(folder, place).
+  async function changeIn(dirPath, name, fn) {
     await gate(true);
     checkName(name);
     const p = place(dirPath);
-    await guarded([p.dir], async () => {
-      const folder = await changingFolder(p);
+    await guarded([p.dir], async () => fn(await changingFolder(p), p));
+  }
+
+  async function remove(dirPath, name) {
+    await changeIn(dirPath, name, async (folder, p) => {
       const i = await folder.info(name);
       if (i.kind === 0) fail(E.NOENT);
       if (i.kind === 2) fail(E.ISDIR);
@@ -861,11 +865,7 @@
   }
 
   async function removeDir(dirPath, name) {
-    await gate(true);
-    checkName(name);
-    const p = place(dirPath);
-    await guarded([p.dir], async () => {
-      const folder = await changingFolder(p);
+    await changeIn(dirPath, name, async (folder) => {
       const i = await folder.info(name);
       if (i.kind === 0) fail(E.NOENT);
       if (i.kind === 1) fail(E.NOTDIR);
@@ -876,11 +876,7 @@
   }
 
   async function makeDir(dirPath, name) {
-    await gate(true);
-    checkName(name);
-    const p = place(dirPath);
-    await guarded([p.dir], async () => {
-      const folder = await changingFolder(p);
+    await changeIn(dirPath, name, async (folder) => {
       if ((await folder.info(name)).kind !== 0) fail(E.EXIST);
       if (!(await folder.writable())) fail(E.ACCES);
       await folder.makeDir(name);

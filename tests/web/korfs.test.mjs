@@ -4,22 +4,11 @@
 // SITE_DIR_OR_URL: a folder holding korfs.js (served here on 127.0.0.1), or
 // the address of a site that serves it. Exit code 0 when every check holds.
 // CHROMIUM overrides the browser's path (default /usr/bin/chromium).
-import { createServer } from 'node:http';
-import { readFile, mkdtemp, writeFile, rm } from 'node:fs/promises';
+import { mkdtemp, writeFile, rm } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
-import { join, resolve, extname, normalize } from 'node:path';
-import { createRequire } from 'node:module';
-
-const require = createRequire(import.meta.url);
-function loadPlaywright() {
-  for (const from of [process.cwd(), import.meta.url]) {
-    try {
-      return createRequire(from.startsWith('file:') ? from : join(from, 'x.js'))('playwright-core');
-    } catch (e) { /* next */ }
-  }
-  return require('playwright-core');
-}
+import { join, resolve } from 'node:path';
+import { launchChromium, serve, check, same, summary } from './harness.mjs';
 
 const target = process.argv[2];
 if (!target) {
@@ -27,32 +16,12 @@ if (!target) {
   process.exit(2);
 }
 
-async function serve(dir) {
-  const types = { '.js': 'text/javascript', '.html': 'text/html', '.wasm': 'application/wasm', '.json': 'application/json' };
-  const server = createServer(async (req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    try {
-      const bytes = await readFile(join(dir, path));
-      res.writeHead(200, { 'content-type': types[extname(path)] || 'application/octet-stream' });
-      res.end(bytes);
-    } catch (e) {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { server, base: `http://127.0.0.1:${server.address().port}/` };
-}
-
 let server = null;
 let base = target;
 if (!/^https?:/.test(target)) ({ server, base } = await serve(resolve(target)));
 if (!base.endsWith('/')) base += '/';
 
-const { chromium } = loadPlaywright();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: ['--no-sandbox'],
-});
+const browser = await launchChromium();
 const context = await browser.newContext();
 
 async function newPage() {
@@ -102,24 +71,6 @@ const HELPERS = `
 
 const page = await newPage();
 await page.evaluate(HELPERS);
-
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([name, null]);
-    console.log('ok   ' + name);
-  } catch (e) {
-    results.push([name, e]);
-    console.log('FAIL ' + name + '\n     ' + (e && e.message ? e.message : e));
-  }
-}
-
-function same(got, want, what) {
-  const g = JSON.stringify(got);
-  const w = JSON.stringify(want);
-  if (g !== w) throw new Error(`${what || 'value'}: got ${g}, want ${w}`);
-}
 
 // --- the primitives, alike over each kind of directory --------------------
 
@@ -590,6 +541,4 @@ await check('stopAfter: every call after that many changing calls waits for ever
 
 await browser.close();
 if (server) server.close();
-const failed = results.filter((r) => r[1]);
-console.log(`${results.length - failed.length} of ${results.length} passed`);
-process.exit(failed.length ? 1 : 0);
+process.exit(summary());

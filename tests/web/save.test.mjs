@@ -9,12 +9,11 @@
 // korvaden and demo/). Exit code 0 when every check holds. KORFS_DEBUG=1
 // shows the browser run's text and its changing file calls;
 // KORFS_SKIP_STOPS=1 leaves out the stopped runs.
-import { createServer } from 'node:http';
 import { readFile, readdir, mkdtemp, rm, cp, writeFile, stat } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
-import { join, resolve, extname, normalize, relative } from 'node:path';
-import { createRequire } from 'node:module';
+import { join, resolve, relative } from 'node:path';
+import { launchChromium, serve, check, summary } from './harness.mjs';
 
 const [siteArg, nativeArg] = process.argv.slice(2);
 if (!siteArg || !nativeArg) {
@@ -23,14 +22,6 @@ if (!siteArg || !nativeArg) {
 }
 const site = resolve(siteArg);
 const native = resolve(nativeArg);
-
-function loadPlaywright() {
-  try {
-    return createRequire(join(process.cwd(), 'x.js'))('playwright-core');
-  } catch (e) {
-    return createRequire(import.meta.url)('playwright-core');
-  }
-}
 
 const CLOCK = '1998-06-15 12:00:00';
 const click = (x, y) => `click ${x} ${y}\nwait 2\n`;
@@ -92,31 +83,11 @@ async function runNative() {
   }
 }
 
-const types = { '.js': 'text/javascript', '.html': 'text/html', '.wasm': 'application/wasm', '.json': 'application/json' };
-const server = createServer(async (req, res) => {
-  const path = new URL(req.url, 'http://x').pathname;
-  if (path === '/run.html') {
-    res.writeHead(200, { 'content-type': 'text/html' });
-    res.end('<!doctype html><canvas id="screen"></canvas><script src="korfs.js"></script><script src="korvaden.js"></script>');
-    return;
-  }
-  try {
-    const file = normalize(decodeURIComponent(path)).replace(/^(\.\.[/\\])+/, '');
-    const bytes = await readFile(join(site, file));
-    res.writeHead(200, { 'content-type': types[extname(file)] || 'application/octet-stream' });
-    res.end(bytes);
-  } catch (e) {
-    res.writeHead(404);
-    res.end();
-  }
+const { server, base } = await serve(site, {
+  '/run.html': '<!doctype html><canvas id="screen"></canvas><script src="korfs.js"></script>' +
+    '<script src="korvaden.js"></script>',
 });
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const { chromium } = loadPlaywright();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: ['--no-sandbox'],
-});
+const browser = await launchChromium();
 
 // In the page: the game directory in OPFS (the demo's files, once, unless
 // kept), the site's data files under it, the program's own place in OPFS,
@@ -239,18 +210,6 @@ async function restartAfterStop(stopAfter) {
   return { stopped: stopped.code, atStop, next: next.code, after };
 }
 
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([name, null]);
-    console.log('ok   ' + name);
-  } catch (e) {
-    results.push([name, e]);
-    console.log('FAIL ' + name + '\n     ' + (e && e.message ? e.message : e));
-  }
-}
-
 function sameTree(got, want, what) {
   const names = new Set([...Object.keys(got), ...Object.keys(want)]);
   const diff = [...names].filter((n) => got[n] !== want[n]).sort();
@@ -304,6 +263,4 @@ await check('a page closed at any point of the save: the next start finds a whol
 
 await browser.close();
 server.close();
-const failed = results.filter((r) => r[1]);
-console.log(`${results.length - failed.length} of ${results.length} passed`);
-process.exit(failed.length ? 1 : 0);
+process.exit(summary());
