@@ -41,11 +41,12 @@ set(KOR_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_executable(korvaden src/platform/web/entry.cpp)
 target_link_libraries(korvaden PRIVATE kor_shell)
 set(kor_web_library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
+set(kor_web_host_library ${CMAKE_SOURCE_DIR}/src/platform/web/host.js)
 target_link_options(korvaden PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=createKorvaden
+  -sASYNCIFY "-sASYNCIFY_IMPORTS=['kor_fs_*']" -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=createKorvaden
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sTOTAL_STACK=1048576
-  "-sEXPORTED_RUNTIME_METHODS=['FS']" "-sASYNCIFY_IMPORTS=['kor_fs_*']" --js-library ${kor_web_library})
-set_target_properties(korvaden PROPERTIES LINK_DEPENDS ${kor_web_library}
+  "-sEXPORTED_RUNTIME_METHODS=['FS']" "SHELL:--js-library ${kor_web_library}" "SHELL:--js-library ${kor_web_host_library}")
+set_target_properties(korvaden PROPERTIES LINK_DEPENDS "${kor_web_library};${kor_web_host_library}"
   SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KOR_SITE_DIR})
 
 # The site: the page's own files, the data files and the demo games, the

@@ -9,6 +9,8 @@
 
 #include "platform/host.h"
 
+extern "C" void kor_bind_canvas(void);
+
 namespace {
 
 // The page gives its settings as an object of names and texts; each pair
@@ -92,6 +94,7 @@ void web_start(void) {
         line = end + 1;
     }
     free(env);
+    kor_bind_canvas();
     kor_watch_input();
 }
 
