@@ -255,6 +255,16 @@ await check('a page closed at any point of the save: the next start finds a whol
       if (p !== 'GAME_1/SOLDIER.DAT' && r.after['korvaden-test-game'][p] !== before[p]) problems.push(`stop ${n}: ${p} changed`);
     }
     if (r.next !== nativeRun.code) problems.push(`stop ${n}: the next start ended with ${r.next}`);
+    // The backup: whole, as the native program makes it, or not there; and
+    // never a saved file without its backup.
+    const backup = (files) => Object.fromEntries(Object.entries(files).filter(([k]) => k.startsWith('KORBAK/GAME_1/') &&
+      k !== 'KORBAK/GAME_1/').sort());
+    const got = backup(r.after['korvaden-test-game']);
+    const whole = backup(nativeRun.game);
+    const isWhole = JSON.stringify(got) === JSON.stringify(whole);
+    if (Object.keys(got).length && !isWhole) problems.push(`stop ${n}: a partial backup: ${Object.keys(got).join(' ')}`);
+    if (soldier === saved && !isWhole) problems.push(`stop ${n}: saved without its backup`);
+    if (process.env.KORFS_DEBUG) console.log(`     stop ${n}: ${soldier === saved ? 'saved' : 'not saved'}, backup ${isWhole ? 'whole' : Object.keys(got).length ? 'partial' : 'none'}`);
   }
   if (stops < 3) throw new Error(`only ${stops} stopping points`);
   if (problems.length) throw new Error(problems.join('; '));
