@@ -241,6 +241,41 @@ await check('rename over an existing file, by move() and by the copy without it'
   same(got.copy, ['first', 0, ['B']], 'by a copy');
 });
 
+await check('a picked folder\'s names: decomposed ones found by their composed form, the browser\'s .crswap files unseen', async () => {
+  const got = await page.evaluate(async () => {
+    const dir = await T.fresh('t-names');
+    const raw = dir.handle;
+    const nfd = 'ESPAN\u0303OL.MSG';
+    const w = await (await raw.getFileHandle(nfd, { create: true })).createWritable();
+    await w.write(T.text('mensajes'));
+    await w.close();
+    const sub = await raw.getDirectoryHandle('DE\u0301J\u00c0', { create: true });  // partly decomposed
+    await sub.getFileHandle('X.DAT.crswap', { create: true });
+    await raw.getFileHandle('A.DAT.crswap', { create: true });
+    KorFS.mount('/n', dir);
+    const out = {
+      list: (await KorFS.list('/n')).sort(),
+      info: await KorFS.info('/n', 'ESPA\u00d1OL.MSG'),
+      read: await T.get('/n', 'ESPA\u00d1OL.MSG'),
+      inSub: (await KorFS.list('/n/D\u00c9J\u00c0')),
+    };
+    await T.put('/n', 'ESPA\u00d1OL.MSG', 'nuevos', 3);
+    await KorFS.rename('/n', 'ESPA\u00d1OL.MSG', '/n', 'B.MSG', false);
+    await KorFS.removeDir('/n', 'D\u00c9J\u00c0');  // only the browser's leftovers in it
+    const names = [];
+    for await (const [n] of raw.entries()) names.push(n);
+    out.after = names.sort();
+    out.moved = await T.get('/n', 'B.MSG');
+    KorFS.unmount('/n');
+    return out;
+  });
+  same(got.list, [['D\u00c9J\u00c0', 2], ['ESPA\u00d1OL.MSG', 1]], 'listed composed, no .crswap');
+  same([got.info.kind, got.info.size, got.read], [1, 8, 'mensajes'], 'found by the composed name');
+  same(got.inSub, [], 'a folder of leftovers lists empty');
+  same(got.after, ['A.DAT.crswap', 'B.MSG'], 'renamed, the stored name not doubled; the empty folder gone');
+  same(got.moved, 'nuevos', 'written to the stored file');
+});
+
 // --- the site's files under the game directory ----------------------------
 
 await check('overlay: the site\'s files where the game directory has none, read only', async () => {
