@@ -294,8 +294,12 @@ HostHandle host_open_at(DosPlace* place, const std::string& name, HostOpen how, 
 }
 
 int host_handle_info(HostHandle h, HostInfo* info) {
+    memset(info, 0, sizeof *info);
     double size = kor_fs_size((int)h);
-    if (size < 0) return checked((int)size);
+    if (size < 0) {
+        checked((int)size);
+        return -1;
+    }
     fill_info(HOST_FILE, (uint64_t)size, info);
     return 0;
 }
