@@ -218,13 +218,16 @@ await check('rename over an existing file, by move() and by the copy without it'
     const proto = FileSystemFileHandle.prototype;
     const move = proto.move;
     out.hasMove = typeof move;
-    for (const way of ['move', 'copy']) {
+    // 'refused': a move() that will not replace a file (as a file system
+    // other than the private one may answer).
+    for (const way of ['move', 'copy', 'refused']) {
       const dir = await T.fresh('t-move');
       KorFS.mount('/m', dir);
       await KorFS.makeDir('/m', 'BAK');
       await T.put('/m', 'A', 'first');
       await T.put('/m/BAK', 'B', 'second');
       if (way === 'copy') proto.move = undefined;
+      if (way === 'refused') proto.move = async () => { throw new DOMException('taken', 'InvalidModificationError'); };
       try {
         await KorFS.rename('/m', 'A', '/m/BAK', 'B', true);
       } finally {
@@ -239,6 +242,7 @@ await check('rename over an existing file, by move() and by the copy without it'
   same(got.hasMove, 'function', 'FileSystemFileHandle.move');
   same(got.move, ['first', 0, ['B']], 'by move()');
   same(got.copy, ['first', 0, ['B']], 'by a copy');
+  same(got.refused, ['first', 0, ['B']], 'by a copy where move() refuses');
 });
 
 await check('a picked folder\'s names: decomposed ones found by their composed form, the browser\'s .crswap files unseen', async () => {
