@@ -775,6 +775,7 @@
     if (!h.writes) fail(E.ACCES);
     if (!(at >= 0)) fail(E.INVAL);
     const buf = h.buf;
+    if (!bytes.length) return 0;  // nothing written, the length unchanged
     const end = at + bytes.length;
     grow(buf, end);
     buf.bytes.set(bytes, at);

@@ -90,6 +90,7 @@ for (const kind of ['opfs', 'memory', 'overlay']) {
       out.createTwice = await T.code(KorFS.open('/d/SUB', 'A.DAT', 2));
       await KorFS.write(h, 0, T.text('hello'));
       await KorFS.write(h, 7, T.text('!'));  // a gap reads as zeros
+      await KorFS.write(h, 20, new Uint8Array(0));  // writes nothing, grows nothing
       const h2 = await KorFS.open('/d/SUB', 'A.DAT', 1);  // one buffer for both
       out.shared = Array.from(await KorFS.read(h2, 4, 10));
       out.sizeWhileOpen = (await KorFS.info('/d/SUB', 'A.DAT')).size;
