@@ -9,7 +9,7 @@
 // korvaden and demo/). Exit code 0 when every check holds. KORFS_DEBUG=1
 // shows the browser run's text and its changing file calls;
 // KORFS_SKIP_STOPS=1 leaves out the stopped runs.
-import { readFile, readdir, mkdtemp, rm, cp, writeFile, stat } from 'node:fs/promises';
+import { readFile, readdir, mkdtemp, rm, cp, writeFile, stat, rename } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join, resolve, relative } from 'node:path';
@@ -53,12 +53,22 @@ async function tree(dir, skip = []) {
 }
 
 // The native program in a copy of the demo game directory.
-async function runNative() {
+// The demo's saved games with their names in lower case (as a copy from
+// another system may leave them): the program finds them without regard
+// to case.
+const lowered = (path) => path.split('/').map((p) => p.toLowerCase()).join('/');
+
+async function runNative(lower = false) {
   const work = await mkdtemp(join(tmpdir(), 'korvaden-native-'));
   try {
     const game = join(work, 'game');
     const state = join(work, 'state');
     await cp(join(native, 'demo'), game, { recursive: true });
+    if (lower) {
+      const demo = JSON.parse(await readFile(join(site, 'files.json'), 'utf8')).demo;
+      for (const p of demo) await rename(join(game, p), join(game, p.split('/')[0], p.split('/')[1].toLowerCase()));
+      for (const slot of new Set(demo.map((p) => p.split('/')[0]))) await rename(join(game, slot), join(game, slot.toLowerCase()));
+    }
     await writeFile(join(work, 'script.txt'), SCRIPT);
     await writeFile(join(game, 'KORVADEN.CFG'), CONFIG);
     let code = 0;
@@ -93,7 +103,7 @@ const browser = await launchChromium();
 // kept), the site's data files under it, the program's own place in OPFS,
 // /tmp in memory; one run of the program with the script; then every file
 // of both places.
-const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => {
+const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace, lower }) => {
   const root = await navigator.storage.getDirectory();
   if (fresh) {
     for (const name of ['korvaden-test-game', 'korvaden-state']) {
@@ -102,8 +112,18 @@ const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => 
   }
   const list = await (await fetch('files.json')).json();
   const game = await KorFS.opfsDir('korvaden-test-game');
-  if (fresh) {
+  if (fresh && lower) {
+    const top = await game.root();
+    for (const path of list.demo) {
+      const [slot, name] = path.split('/');
+      const bytes = new Uint8Array(await (await fetch('demo/' + path)).arrayBuffer());
+      if ((await top.info(slot.toLowerCase())).kind === 0) await top.makeDir(slot.toLowerCase());
+      await (await top.sub(slot.toLowerCase())).put(name.toLowerCase(), bytes);
+    }
+  } else if (fresh) {
     await KorFS.fillFromUrls(game, 'demo/', list.demo);
+  }
+  if (fresh) {
     await (await game.root()).put('KORVADEN.CFG', new TextEncoder().encode(config));
   }
   const data = KorFS.memoryDir();
@@ -234,6 +254,17 @@ await check('a save in the soldier editor writes what the native program writes'
   }
   sameTree(webRun.files['korvaden-test-game'], nativeRun.game, 'the game directory');
   sameTree(webRun.files['korvaden-state'], nativeRun.state, 'the program\'s own place');
+});
+
+await check('the same with the saved games\' names in lower case', async () => {
+  const nativeLower = await runNative(true);
+  const webLower = await runWeb({ lower: true });
+  if (webLower.code !== nativeLower.code) throw new Error(`exit code ${webLower.code}, native ${nativeLower.code}`);
+  const demo = JSON.parse(await readFile(join(site, 'files.json'), 'utf8')).demo;
+  const original = (await readFile(join(site, 'demo', 'GAME_1/SOLDIER.DAT'))).toString('base64');
+  if (nativeLower.game[lowered('GAME_1/SOLDIER.DAT')] === original) throw new Error('the native run saved nothing');
+  if (!demo.every((p) => lowered(p) in nativeLower.game)) throw new Error('the native run left names of another case');
+  sameTree(webLower.files['korvaden-test-game'], nativeLower.game, 'the game directory');
 });
 
 // The changing calls of the whole run: each is a point where the page may go.
