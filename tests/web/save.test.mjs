@@ -1,7 +1,8 @@
 // A save in the soldier editor in the browser, through the page's file
 // layer on the origin's private file system, against the native program
 // run the same way: the game directory and the program's own place after
-// it, byte for byte. Then the same save stopped at each of its changing
+// it, byte for byte, also with the saved games' names in lower case, and
+// the backup put back on the console. Then the same save stopped at each of its changing
 // calls (a page closed in a save): the next start's recovery leaves the
 // directory as a save that never started or one that ended.
 //   node tests/web/save.test.mjs SITE_DIR NATIVE_BUILD_DIR
@@ -13,7 +14,7 @@ import { readFile, readdir, mkdtemp, rm, cp, writeFile, stat, rename } from 'nod
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join, resolve, relative } from 'node:path';
-import { launchChromium, serve, check, summary } from './harness.mjs';
+import { launchChromium, serve, check, same, summary } from './harness.mjs';
 
 const [siteArg, nativeArg] = process.argv.slice(2);
 if (!siteArg || !nativeArg) {
@@ -31,6 +32,9 @@ const SCRIPT = 'wait 2\n' + click(174, 300) + click(261, 172) + click(440, 365) 
 const CONFIG = 'FICHERO_MENSAJES = "ENGLISH.MSG"\r\nMAX_SOLDIER_VALUE = 200\r\nMAX_SOLDIER_CHANGING_VALUE = 170\r\n' +
   'RANDOM_RANGE = 20\r\n';
 const ARGS = ['/LOAD', '1'];
+// Then the backup put back on the console, as /RESTORE 1 with the answer 1.
+const RESTORE_CLOCK = '1998-06-15 12:30:00';
+const RESTORE_KEYS = '1\n';
 const SITE_DATA = ['KORVADEN.PAK', 'ENGLISH.MSG', 'ESPAÑOL.MSG', 'DEUTSCHE.MSG'];
 
 async function tree(dir, skip = []) {
@@ -58,7 +62,7 @@ async function tree(dir, skip = []) {
 // to case.
 const lowered = (path) => path.split('/').map((p) => p.toLowerCase()).join('/');
 
-async function runNative(lower = false) {
+async function runNative(lower = false, restore = false) {
   const work = await mkdtemp(join(tmpdir(), 'korvaden-native-'));
   try {
     const game = join(work, 'game');
@@ -82,12 +86,27 @@ async function runNative(lower = false) {
       if (e.status === undefined || e.status === null) throw e;
       code = e.status;
     }
+    let restored = null;
+    if (restore) {
+      await writeFile(join(work, 'empty.txt'), '');
+      restored = { code: 0, out: '' };
+      try {
+        restored.out = execFileSync(join(native, 'korvaden'), ['/RESTORE', '1'], {
+          cwd: game, input: RESTORE_KEYS, stdio: ['pipe', 'pipe', 'pipe'], timeout: 60000,
+          env: { ...process.env, KORVADEN_SCRIPT: join(work, 'empty.txt'), KORVADEN_CLOCK: RESTORE_CLOCK,
+            XDG_STATE_HOME: state },
+        }).toString();
+      } catch (e) {
+        if (e.status === undefined || e.status === null) throw e;
+        restored = { code: e.status, out: String(e.stdout) };
+      }
+    }
     let stateTree = {};
     try {
       await stat(join(state, 'korvaden'));
       stateTree = await tree(join(state, 'korvaden'));
     } catch (e) { /* no own place made */ }
-    return { code, game: await tree(game, SITE_DATA), state: stateTree };
+    return { code, restored, game: await tree(game, SITE_DATA), state: stateTree };
   } finally {
     await rm(work, { recursive: true, force: true });
   }
@@ -103,7 +122,7 @@ const browser = await launchChromium();
 // kept), the site's data files under it, the program's own place in OPFS,
 // /tmp in memory; one run of the program with the script; then every file
 // of both places.
-const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace, lower }) => {
+const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace, lower, keys }) => {
   const root = await navigator.storage.getDirectory();
   if (fresh) {
     for (const name of ['korvaden-test-game', 'korvaden-state']) {
@@ -133,6 +152,7 @@ const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace, lower
   KorFS.mount('/tmp', KorFS.memoryDir());
   KorFS.stopAfter = stopAfter;
   const text = [];
+  const keyQueue = Array.from(keys || '', (c) => (c === '\n' ? 13 : c.charCodeAt(0)));
   if (trace) {
     for (const f of ['open', 'sync', 'close', 'rename', 'remove', 'removeDir', 'makeDir', 'lock']) {
       const call = KorFS[f];
@@ -154,6 +174,11 @@ const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace, lower
       arguments: args,
       canvas: document.getElementById('screen'),
       print: (s) => text.push(s),
+      korConsoleText: (s) => text.push(s),
+      korConsoleKey: () => {
+        const k = keyQueue.shift();
+        return Promise.resolve(k === undefined ? -1 : k);
+      },
       printErr: (s) => text.push('err: ' + s),
       korEnv: { KORVADEN_SCRIPT: '/run/script.txt', KORVADEN_CLOCK: clock },
       preRun: [(m) => {
@@ -206,10 +231,17 @@ async function runWeb(options) {
   const result = await page.evaluate(RUN, { script: SCRIPT, clock: CLOCK, fresh: true, stopAfter: null, config: CONFIG, args: ARGS, trace: !!process.env.KORFS_DEBUG, ...options });
   await page.close();  // a page closed: what it had not written is lost
   const page2 = await context.newPage();
+  page2.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message + e.name)) errors.push(e.message); });
   await page2.goto(base + 'run.html');
   const files = await page2.evaluate(READ);
+  let restored = null;
+  if (options.restore) {
+    const r = await page2.evaluate(RUN, { script: '', clock: RESTORE_CLOCK, fresh: false, stopAfter: null, config: CONFIG,
+      args: ['/RESTORE', '1'], keys: RESTORE_KEYS });
+    restored = { code: r.code, out: r.text.join(''), files: await page2.evaluate(READ) };
+  }
   await context.close();
-  return { ...result, errors, files };
+  return { ...result, errors, files, restored };
 }
 
 // The next start in the same origin after a stopped run, then its files.
@@ -265,6 +297,17 @@ await check('the same with the saved games\' names in lower case', async () => {
   if (nativeLower.game[lowered('GAME_1/SOLDIER.DAT')] === original) throw new Error('the native run saved nothing');
   if (!demo.every((p) => lowered(p) in nativeLower.game)) throw new Error('the native run left names of another case');
   sameTree(webLower.files['korvaden-test-game'], nativeLower.game, 'the game directory');
+});
+
+await check('the backup put back on the console, as natively', async () => {
+  const nativeBoth = await runNative(false, true);
+  const webBoth = await runWeb({ restore: true });
+  if (webBoth.errors.length) throw new Error('page errors: ' + webBoth.errors.join('; '));
+  same(webBoth.restored.code, nativeBoth.restored.code, 'exit code');
+  if (!/1998-06-15 12:00:00/.test(nativeBoth.restored.out)) throw new Error('native: ' + nativeBoth.restored.out);
+  sameTree(webBoth.restored.files['korvaden-test-game'], nativeBoth.game, 'the game directory');
+  sameTree(webBoth.restored.files['korvaden-state'], nativeBoth.state, 'the program\'s own place');
+  same(webBoth.restored.out, nativeBoth.restored.out, 'what the console shows');
 });
 
 // The changing calls of the whole run: each is a point where the page may go.
