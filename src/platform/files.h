@@ -309,8 +309,6 @@ void dos_unlock(DosLock* lock);
 
 // 1 when the running user may make and remove files in the directory.
 int dos_dir_writable(const char* path);
-// 1 when a directory can be renamed in one step (0 in the browser).
-int dos_renames_folders(void);
 // The current directory as an absolute host path, in code page 437; 0 ok.
 int dos_current_dir(char* out, size_t size);
 // The player's own place for what the program keeps of its own, as an
