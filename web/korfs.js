@@ -101,7 +101,31 @@
       this.parts = parts;
     }
 
+    async rawNames() {
+      const out = [];
+      try {
+        for await (const [name, h] of this.h.entries()) out.push([name, h.kind === 'directory' ? 2 : 1]);
+      } catch (e) {
+        rethrow(e);
+      }
+      return out;
+    }
+
+    // The name as the folder stores it: the same name may be stored
+    // decomposed (as macOS writes it), which the program asks for composed.
+    async stored(name) {
+      if (/^[\x20-\x7e]*$/.test(name)) return name;
+      const wanted = name.normalize('NFC');
+      let found = name;
+      for (const [stored] of await this.rawNames()) {
+        if (stored === name) return name;
+        if (stored.normalize('NFC') === wanted) found = stored;
+      }
+      return found;
+    }
+
     async entry(name) {
+      name = await this.stored(name);
       try {
         return { kind: 1, h: await this.h.getFileHandle(name) };
       } catch (e) {
@@ -118,7 +142,8 @@
 
     async sub(name) {
       try {
-        return new HandleFolder(await this.h.getDirectoryHandle(name), this.dir, this.parts.concat([name]));
+        const h = await this.h.getDirectoryHandle(await this.stored(name));
+        return new HandleFolder(h, this.dir, this.parts.concat([name]));
       } catch (e) {
         rethrow(e, E.NOTDIR);
       }
@@ -148,19 +173,16 @@
       return { kind: found.kind, size, writable: await this.writable() };
     }
 
+    // Names composed; without the browser's own files of a write under way
+    // (or of one a closed page left), NAME.crswap.
     async list() {
-      const out = [];
-      try {
-        for await (const [name, h] of this.h.entries()) out.push([name, h.kind === 'directory' ? 2 : 1]);
-      } catch (e) {
-        rethrow(e);
-      }
-      return out;
+      return (await this.rawNames()).filter((e) => !e[0].endsWith('.crswap'))
+        .map((e) => [e[0].normalize('NFC'), e[1]]);
     }
 
     async read(name) {
       try {
-        const file = await (await this.h.getFileHandle(name)).getFile();
+        const file = await (await this.h.getFileHandle(await this.stored(name))).getFile();
         return new Uint8Array(await file.arrayBuffer());
       } catch (e) {
         rethrow(e, E.ISDIR);
@@ -170,7 +192,7 @@
     async put(name, bytes) {
       let w = null;
       try {
-        const fh = await this.h.getFileHandle(name, { create: true });
+        const fh = await this.h.getFileHandle(await this.stored(name), { create: true });
         w = await fh.createWritable({ keepExistingData: false });
         await w.write(bytes);
         const closing = w;
@@ -188,7 +210,7 @@
 
     async create(name) {
       try {
-        await this.h.getFileHandle(name, { create: true });
+        await this.h.getFileHandle(await this.stored(name), { create: true });
       } catch (e) {
         rethrow(e, E.ISDIR);
       }
@@ -196,19 +218,32 @@
 
     async remove(name) {
       try {
-        await this.h.removeEntry(name);
+        await this.h.removeEntry(await this.stored(name));
       } catch (e) {
         rethrow(e);
       }
     }
 
+    // A folder that holds nothing but what the browser left of writes is
+    // empty: those go with it.
     async removeDir(name) {
-      await this.remove(name);
+      const stored = await this.stored(name);
+      try {
+        await this.h.removeEntry(stored);
+        return;
+      } catch (e) {
+        if (!e || e.name !== 'InvalidModificationError') rethrow(e);
+      }
+      const sub = new HandleFolder(await this.h.getDirectoryHandle(stored), this.dir, this.parts.concat([name]));
+      const left = await sub.rawNames();
+      if (!left.length || left.some((e) => !e[0].endsWith('.crswap'))) fail(E.NOTEMPTY);
+      for (const [n] of left) await sub.remove(n);
+      await this.remove(stored);
     }
 
     async makeDir(name) {
       try {
-        await this.h.getDirectoryHandle(name, { create: true });
+        await this.h.getDirectoryHandle(await this.stored(name), { create: true });
       } catch (e) {
         rethrow(e, E.EXIST);
       }
@@ -217,10 +252,11 @@
     async move(name, to, toName) {
       let fh;
       try {
-        fh = await this.h.getFileHandle(name);
+        fh = await this.h.getFileHandle(await this.stored(name));
       } catch (e) {
         rethrow(e, E.NOSYS);
       }
+      if (to instanceof HandleFolder) toName = await to.stored(toName);
       if (to instanceof HandleFolder && typeof fh.move === 'function') {
         try {
           await fh.move(to.h, toName);
@@ -739,6 +775,7 @@
     if (!h.writes) fail(E.ACCES);
     if (!(at >= 0)) fail(E.INVAL);
     const buf = h.buf;
+    if (!bytes.length) return 0;  // nothing written, the length unchanged
     const end = at + bytes.length;
     grow(buf, end);
     buf.bytes.set(bytes, at);
@@ -845,12 +882,16 @@
     });
   }
 
-  async function remove(dirPath, name) {
+  // A changing call on one name of a directory: fn(folder, place).
+  async function changeIn(dirPath, name, fn) {
     await gate(true);
     checkName(name);
     const p = place(dirPath);
-    await guarded([p.dir], async () => {
-      const folder = await changingFolder(p);
+    await guarded([p.dir], async () => fn(await changingFolder(p), p));
+  }
+
+  async function remove(dirPath, name) {
+    await changeIn(dirPath, name, async (folder, p) => {
       const i = await folder.info(name);
       if (i.kind === 0) fail(E.NOENT);
       if (i.kind === 2) fail(E.ISDIR);
@@ -861,11 +902,7 @@
   }
 
   async function removeDir(dirPath, name) {
-    await gate(true);
-    checkName(name);
-    const p = place(dirPath);
-    await guarded([p.dir], async () => {
-      const folder = await changingFolder(p);
+    await changeIn(dirPath, name, async (folder) => {
       const i = await folder.info(name);
       if (i.kind === 0) fail(E.NOENT);
       if (i.kind === 1) fail(E.NOTDIR);
@@ -876,11 +913,7 @@
   }
 
   async function makeDir(dirPath, name) {
-    await gate(true);
-    checkName(name);
-    const p = place(dirPath);
-    await guarded([p.dir], async () => {
-      const folder = await changingFolder(p);
+    await changeIn(dirPath, name, async (folder) => {
       if ((await folder.info(name)).kind !== 0) fail(E.EXIST);
       if (!(await folder.writable())) fail(E.ACCES);
       await folder.makeDir(name);

@@ -518,6 +518,14 @@
   function finish(run, code, trouble) {
     if (run.ended) return;
     run.ended = true;
+    // What the run left open is written and closed, and its locks let go,
+    // before anyone is told it ended (the next run would wait for them).
+    const closed = typeof KorFS.closeAll === 'function' ? KorFS.closeAll() : Promise.resolve();
+    closed.catch(e => tell(`-- files left open could not be closed: ${e && e.message || e}`))
+      .then(() => finished(run, code, trouble));
+  }
+
+  function finished(run, code, trouble) {
     run.exit = code;
     if (run.record) run.record.exit = code;
     window.korvaden.lastExit = code;

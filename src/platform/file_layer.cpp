@@ -15,6 +15,35 @@
 #include <string>
 #include <vector>
 
+// --- the pieces of a walk -------------------------------------------------
+
+bool same_name_folded(const char* a, const char* b) {
+    for (;; a++, b++) {
+        if (cp437_upper((uint8_t)*a) != cp437_upper((uint8_t)*b)) return false;
+        if (*a == 0) return true;
+    }
+}
+
+std::vector<std::string> path_components(const char* path) {
+    std::vector<std::string> parts;
+    std::string comp;
+    for (const char* p = path;; p++) {
+        if (*p == '\\' || *p == '/' || *p == 0) {
+            if (!comp.empty() && comp != ".") parts.push_back(comp);
+            comp.clear();
+            if (*p == 0) break;
+        } else {
+            comp += *p;
+        }
+    }
+    return parts;
+}
+
+std::string path_joined(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir == ".") return name;
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
 // --- the steps with their seams --------------------------------------------
 
 int sync_handle(HostHandle h, const std::string& path) {
@@ -321,6 +350,10 @@ int dos_remove_own_dir(const char* path, const char* const* names, int count) {
 }
 
 int dos_rename_dir(const char* from, const char* to) {
+    if (!dos_renames_folders()) {
+        errno = ENOSYS;
+        return failing(1);
+    }
     if (should_fail(DOS_FAIL_RENAME_DIR)) return failing(1);
     Opened a(from);
     Opened b(to);

@@ -6,8 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host_files.h"
+
+// The pieces of a walk along a path that Linux and the browser share: two
+// code page 437 names alike without regard to case; a path's components
+// (either separator, "." and empty ones left out); a name within a
+// directory's path ("." the directory a relative path starts from).
+bool same_name_folded(const char* a, const char* b);
+std::vector<std::string> path_components(const char* path);
+std::string path_joined(const std::string& dir, const std::string& name);
 
 // Syncs an open file; path names it in the test log. 0 ok.
 int sync_handle(HostHandle h, const std::string& path);

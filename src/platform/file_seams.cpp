@@ -73,6 +73,7 @@ int kill_at_change;
 int changes_passed;
 DosEvent events[DOS_EVENTS_KEPT];
 int event_count;
+bool no_folder_renames;
 
 int error_of(DosFailOp op) {
     return op == DOS_FAIL_WRITE || op == DOS_FAIL_SHORT_WRITE ? ENOSPC : EIO;
@@ -183,6 +184,14 @@ void dos_kill_before_change(int n) {
 
 int dos_changes_passed(void) {
     return changes_passed;
+}
+
+void dos_set_folder_renames(int on) {
+    no_folder_renames = on == 0;
+}
+
+bool folder_renames_off(void) {
+    return no_folder_renames;
 }
 
 void dos_clear_events(void) {

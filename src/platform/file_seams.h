@@ -37,10 +37,15 @@ bool should_fail(DosFailOp op);
 void change_point(void);
 // Notes a call that reached the disk in the log of events.
 void note_event(DosEventKind kind, const std::string& path, const std::string& to = std::string());
+// True while the test makes the file system one without folder renames.
+bool folder_renames_off(void);
 #else
 inline bool should_fail(DosFailOp) {
     return false;
 }
 inline void change_point(void) {}
 inline void note_event(DosEventKind, const std::string&, const std::string& = std::string()) {}
+inline bool folder_renames_off(void) {
+    return false;
+}
 #endif

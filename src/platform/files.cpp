@@ -5,6 +5,7 @@
 // relative to the one before it (openat2 with RESOLVE_NO_SYMLINKS and
 // RESOLVE_BENEATH where the kernel has it, else openat with O_NOFOLLOW), so
 // that no link is followed but the ones files.h allows.
+#include "platform/file_layer.h"
 #include "platform/file_seams.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
@@ -31,13 +32,6 @@ struct DosPlace {
 };
 
 namespace {
-
-bool same_name_folded(const char* a, const char* b) {
-    for (;; a++, b++) {
-        if (cp437_upper((uint8_t)*a) != cp437_upper((uint8_t)*b)) return false;
-        if (*a == 0) return true;
-    }
-}
 
 // 1 the kernel has openat2, 0 it has not, -1 not known yet.
 int have_openat2 = -1;
@@ -110,35 +104,15 @@ int open_directory(int dirfd, const std::string& name, bool link_allowed) {
     return fd;
 }
 
-std::vector<std::string> components(const char* path) {
-    std::vector<std::string> parts;
-    std::string comp;
-    for (const char* p = path;; p++) {
-        if (*p == '\\' || *p == '/' || *p == 0) {
-            if (!comp.empty() && comp != ".") parts.push_back(comp);
-            comp.clear();
-            if (*p == 0) break;
-        } else {
-            comp += *p;
-        }
-    }
-    return parts;
-}
-
-std::string joined(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir == ".") return name;
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 // The host path of a DOS path as the walk would find it, also where some of
 // it is missing (for messages, and for a directory to go into).
 std::string resolve(const char* path) {
     bool rooted = path[0] == '/' || path[0] == '\\';
     std::string host = rooted ? "/" : ".";
     int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const std::string& comp : components(path)) {
+    for (const std::string& comp : path_components(path)) {
         std::string name = comp == ".." || fd < 0 ? comp : stored_name(fd, comp);
-        host = joined(host, name);
+        host = path_joined(host, name);
         int next = fd >= 0 ? openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         if (fd >= 0) close(fd);
         fd = next;
@@ -171,7 +145,7 @@ void fill_info(const struct stat& st, HostInfo* info) {
 int host_open_parent(const char* path, DosPlace** place, std::string* name, bool whole) {
     *place = nullptr;
     bool rooted = path[0] == '/' || path[0] == '\\';
-    std::vector<std::string> parts = components(path);
+    std::vector<std::string> parts = path_components(path);
     std::string host = rooted ? "/" : ".";
     int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -188,7 +162,7 @@ int host_open_parent(const char* path, DosPlace** place, std::string* name, bool
             return -1;
         }
         fd = next;
-        host = joined(host, real);
+        host = path_joined(host, real);
     }
     if (parts.empty() || whole) *name = ".";
     else *name = parts.back() == ".." ? parts.back() : stored_name(fd, parts.back());
@@ -203,7 +177,7 @@ void host_close_place(DosPlace* place) {
 }
 
 std::string host_path_in(const DosPlace* place, const std::string& name) {
-    return name == "." ? place->host : joined(place->host, name);
+    return name == "." ? place->host : path_joined(place->host, name);
 }
 
 int host_info_at(DosPlace* place, const std::string& name, HostInfo* info) {
@@ -415,6 +389,10 @@ HostHandle host_handle_of(FILE* f) {
 }
 
 // --- this system's own calls ---------------------------------------------
+
+int dos_renames_folders(void) {
+    return folder_renames_off() ? 0 : 1;
+}
 
 int dos_chdir(const char* path) {
     std::string host = resolve(path);

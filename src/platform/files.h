@@ -134,6 +134,10 @@ int dos_make_dir(const char* path, unsigned mode = 0777);
 int dos_remove_dir(const char* path);
 int dos_rename_dir(const char* from, const char* to);
 int dos_dir_exists(const char* path);
+// 1 when the file system renames a folder (dos_rename_dir works), 0 when it
+// has no such call (the browser's): a folder then keeps the name it was
+// made with, and dos_rename_dir fails with ENOSYS.
+int dos_renames_folders(void);
 // Removes the files of `names` (matched without regard to case) from the
 // directory at path, then the directory itself when nothing else is left in
 // it. Nothing is reached through a link: a directory that is a link stays
@@ -305,8 +309,6 @@ void dos_unlock(DosLock* lock);
 
 // 1 when the running user may make and remove files in the directory.
 int dos_dir_writable(const char* path);
-// 1 when a directory can be renamed in one step (0 in the browser).
-int dos_renames_folders(void);
 // The current directory as an absolute host path, in code page 437; 0 ok.
 int dos_current_dir(char* out, size_t size);
 // The player's own place for what the program keeps of its own, as an

@@ -1,6 +1,7 @@
 // The file layer's test seams, built only into the test program (the CMake
 // option KOR_TESTS builds a host layer of its own for it, compiled with
-// KOR_TESTING); the shipped program has none of this. Three of them:
+// KOR_TESTING); the shipped program has none of this. Three of them, and a
+// file system that renames no folder:
 //
 // - failure injection: a chosen call of the file layer fails as the disk
 //   would make it fail (with an error number of the test's choosing);
@@ -64,6 +65,11 @@ void dos_act_before_step(int step, void (*act)(void*), void* context);
 // calls passed since the last dos_kill_before_change.
 void dos_kill_before_change(int n);
 int dos_changes_passed(void);
+
+// A file system without folder renames, as the browser's: while off,
+// dos_renames_folders gives 0 and dos_rename_dir fails with ENOSYS (before
+// it counts as a step). dos_clear_failures leaves it as it is.
+void dos_set_folder_renames(int on);
 
 // The log of the calls that reached the disk, in their order.
 enum DosEventKind { DOS_EVENT_FILE_SYNC, DOS_EVENT_DIR_SYNC, DOS_EVENT_RENAME, DOS_EVENT_MAKE_DIR };

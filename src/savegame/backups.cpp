@@ -35,6 +35,11 @@ const char temp_file_name[] = "BACKUP.$$$";
 // In each backup: the order it was made in, a decimal number (a backup of
 // an older version has none, and counts as made before every other).
 const char sequence_file_name[] = "BACKUP.SEQ";
+// Where a folder cannot be renamed, a backup is built and removed under its
+// own name, with this file in it for as long as it is not whole: made (and
+// on the disk) before anything else goes in, removed after everything else
+// is on the disk, made first again when the backup goes.
+const char marker_file_name[] = "BACKUP.NEW";
 
 char run_dirs[RUN_DIRS_MAX][SLOT_DIR_NAME_SIZE];
 int16_t run_dir_count;
@@ -183,33 +188,83 @@ int read_folder(const char* folder, DosDirEntry** entries) {
     }
 }
 
-// A file a backup holds: a game file, BACKUP.SEQ or our temporary file.
-bool is_backup_file(const char* name) {
+// A name as the file system matches it: without regard to case.
+bool same_name(const char* name, const char* ours) {
     char upper[DOS_NAME_SIZE];
     size_t i = 0;
     for (; name[i] && i + 1 < sizeof upper; i++) upper[i] = (char)cp437_upper((uint8_t)name[i]);
     upper[i] = 0;
+    return strcmp(upper, ours) == 0;
+}
+
+// A file a backup holds: a game file, BACKUP.SEQ or our temporary file
+// (the marker is one too, and goes last).
+bool is_backup_file(const char* name) {
     for (const char* f : game_file_names)
-        if (strcmp(upper, f) == 0) return true;
-    return strcmp(upper, sequence_file_name) == 0 || strcmp(upper, temp_file_name) == 0;
+        if (same_name(name, f)) return true;
+    return same_name(name, sequence_file_name) || same_name(name, temp_file_name);
+}
+
+// Something of that name is in the folder, whatever it is (a file, a
+// folder, a link), or what is there cannot be looked at.
+bool holds_name(const char* folder, const char* name) {
+    char path[BACKUP_PATH_SIZE];
+    if (!join_path(path, folder, name)) return true;
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    int state = dos_peek_file(path, 0, &bytes, &length);
+    free(bytes);
+    return state != DOS_PEEK_MISSING;
 }
 
 // Empties a backup's folder of what a backup holds, then removes it when it
-// is empty. Anything else stays, and is said. A failure is not reported;
-// what stays is looked at again by the next backup.
+// is empty. Anything else stays, and is said. A marker goes only once
+// everything else of ours is gone and that is on the disk: a removal cut
+// short leaves the folder marked. A failure is not reported; what stays is
+// looked at again by the next backup.
 void remove_folder(const char* folder) {
     DosDirEntry* entries;
     int found = read_folder(folder, &entries);
     int left = 0;
+    bool marked = false, all_gone = true;
     for (int i = 0; i < found; i++) {
         char path[BACKUP_PATH_SIZE];
         if (!join_path(path, folder, entries[i].name)) continue;
-        if (entries[i].is_file && !entries[i].is_link && is_backup_file(entries[i].name)) dos_remove(path);
+        bool plain_file = entries[i].is_file && !entries[i].is_link;
+        if (plain_file && same_name(entries[i].name, marker_file_name)) marked = true;
+        else if (plain_file && is_backup_file(entries[i].name)) all_gone = dos_remove(path) == 0 && all_gone;
         else if (++left <= LEFT_ALONE_NAMED) say_left_alone(path);
     }
     free(entries);
     say_more_left_alone(folder, left - LEFT_ALONE_NAMED);
+    if (marked) {
+        char marker[BACKUP_PATH_SIZE];
+        if (!all_gone || !join_path(marker, folder, marker_file_name) || dos_sync_dir_of(marker) != 0 ||
+            dos_remove(marker) != 0)
+            return;
+    }
     if (found >= 0) dos_remove_dir(folder);
+}
+
+// Marks a backup's folder as not whole (see marker_file_name), the marker
+// on the disk when this returns 0. A folder marked already stays so.
+int16_t mark_folder(const char* folder) {
+    if (holds_name(folder, marker_file_name)) return 0;
+    char marker[BACKUP_PATH_SIZE];
+    if (!join_path(marker, folder, marker_file_name)) return 1;
+    DosFile* out = dos_create(marker, 0600);
+    if (!out) return 1;
+    bool ok = dos_sync(out) == 0;
+    if (dos_close(out) != 0) ok = false;
+    return ok && dos_sync_dir_of(marker) == 0 ? 0 : 1;
+}
+
+// The backup built under its own name is whole: its marker goes, and that
+// reaches the disk. 0 done.
+int16_t unmark_folder(const char* folder) {
+    char marker[BACKUP_PATH_SIZE];
+    if (!join_path(marker, folder, marker_file_name) || dos_remove(marker) != 0) return 1;
+    return dos_sync_dir_of(marker) == 0 ? 0 : 1;
 }
 
 // Makes a folder unless it is one already, with no more than the
@@ -322,6 +377,19 @@ int16_t write_sequence(const char* folder, int64_t sequence, unsigned folder_mod
     return write_into_folder(folder, sequence_file_name, (const uint8_t*)text, (size_t)length, folder_mode & 0666u);
 }
 
+// What a folder with a backup's name holds: a backup; one being made or
+// removed (marked); or none at all, neither a game file nor BACKUP.SEQ (a
+// folder made and cut short before its marker, or left once it went).
+enum FolderState { FOLDER_BACKUP, FOLDER_MARKED, FOLDER_NO_BACKUP };
+
+FolderState look_at_folder(const char* folder) {
+    if (holds_name(folder, marker_file_name)) return FOLDER_MARKED;
+    if (holds_name(folder, sequence_file_name)) return FOLDER_BACKUP;
+    for (const char* f : game_file_names)
+        if (holds_name(folder, f)) return FOLDER_BACKUP;
+    return FOLDER_NO_BACKUP;
+}
+
 // A backup as found in a slot folder.
 struct Found {
     char name[BACKUP_NAME_SIZE];
@@ -339,7 +407,8 @@ int compare_found(const void* a, const void* b) {
 }
 
 // The backups in slot_folder appended to *list (grown with realloc), and
-// the folders left by a backup cut short removed when tidy. The count
+// the folders left by a backup cut short (....NEW, marked, or holding no
+// file of a backup) removed when tidy. The count
 // added, or -1 when the folder cannot be read. Links are never backups.
 int gather_backups(const char* slot_folder, Found** list, int* count, bool tidy) {
     if (!dos_dir_exists(slot_folder)) return 0;
@@ -361,6 +430,10 @@ int gather_backups(const char* slot_folder, Found** list, int* count, bool tidy)
             continue;
         }
         if (backup_rank(name) == 0) continue;
+        if (look_at_folder(path) != FOLDER_BACKUP) {
+            if (tidy) remove_folder(path);
+            continue;
+        }
         Found* grown = (Found*)realloc(*list, sizeof(Found) * (size_t)(*count + 1));
         if (!grown) break;
         *list = grown;
@@ -510,9 +583,13 @@ int16_t make_backup(const char* dir, char* made_path) {
         if (there == 1 && !dos_dir_exists(temp_name)) break;
     }
     if (!join_texts(temp_folder, final_folder, nullptr, temp_folder_ending)) return 1;
-    if (dos_make_dir(temp_folder, folder_mode) != 0) return 1;
-    if (dos_dir_sync_failed()) {
-        remove_folder(temp_folder);
+    // Where a folder cannot be renamed, the backup is built under its own
+    // name, marked from before anything goes in until everything is there.
+    const bool renaming = dos_renames_folders() != 0;
+    const char* building = renaming ? temp_folder : final_folder;
+    if (dos_make_dir(building, folder_mode) != 0) return 1;
+    if (dos_dir_sync_failed() || (!renaming && mark_folder(building) != 0)) {
+        remove_folder(building);
         return 1;
     }
 
@@ -521,17 +598,22 @@ int16_t make_backup(const char* dir, char* made_path) {
         char from[GAME_PATH_SIZE];
         form_game_path(from, dir, file);
         if (!dos_file_exists(from)) continue;
-        int16_t copied = copy_into_folder(from, temp_folder, file);
+        int16_t copied = copy_into_folder(from, building, file);
         if (copied == 1) {
             ok = false;
             break;
         }
     }
-    if (ok && write_sequence(temp_folder, sequence, folder_mode) != 0) ok = false;
-    // The folder's own entries reach the disk before it takes its name.
-    if (ok && dos_sync_dir_of(final_folder) != 0) ok = false;
-    if (!ok || dos_rename_dir(temp_folder, final_folder) != 0) {
-        remove_folder(temp_folder);
+    if (ok && write_sequence(building, sequence, folder_mode) != 0) ok = false;
+    if (renaming) {
+        // The folder's own entries reach the disk before it takes its name.
+        if (ok && dos_sync_dir_of(final_folder) != 0) ok = false;
+        if (!ok || dos_rename_dir(temp_folder, final_folder) != 0) {
+            remove_folder(temp_folder);
+            return 1;
+        }
+    } else if (!ok || unmark_folder(final_folder) != 0) {
+        remove_backup(final_folder);
         return 1;
     }
 
@@ -602,6 +684,10 @@ void prune_backups(const char* dir, const char* spared) {
 }
 
 void remove_backup(const char* folder) {
+    if (!dos_renames_folders()) {
+        if (mark_folder(folder) == 0) remove_folder(folder);
+        return;
+    }
     char doomed[BACKUP_PATH_SIZE];
     if (!join_texts(doomed, folder, nullptr, temp_folder_ending)) return;
     if (dos_dir_exists(doomed)) remove_folder(doomed);
@@ -655,6 +741,10 @@ bool find_backup_folder(const char* dir, const char* name, char* folder) {
         if (dos_dir_exists(folder)) return true;
     }
     return form_slot_folder(folder, dir, false) && join_path(folder, folder, name);
+}
+
+bool backup_is_whole(const char* folder) {
+    return dos_dir_exists(folder) && look_at_folder(folder) == FOLDER_BACKUP;
 }
 
 void format_backup_time(char* out, const char* name) {

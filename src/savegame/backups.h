@@ -6,16 +6,21 @@
 // cannot be made or written. It holds the game's files as they were on disk
 // and BACKUP.SEQ, the order it was made in. It is built in a folder named
 // ....NEW, each file written under a temporary name, synced and renamed, and
-// the folder gets its real name last: a folder under a backup's name is
-// always whole. The 20 made last of each saved game are kept, across both
+// the folder gets its real name last. Where the file system renames no
+// folder (the browser's), it is built under its real name with a marker
+// file in it, BACKUP.NEW, made before the first file goes in and removed
+// after the last one (BACKUP.SEQ) is on the disk; a backup goes the same
+// way, marked first. A marked folder, and one that holds neither a game
+// file nor BACKUP.SEQ, is no backup: whatever a folder under a backup's
+// name is listed, put back or counted as, it is whole. The 20 made last of each saved game are kept, across both
 // places, whatever the clock said; they are listed newest-made first.
 //
 // When a backup is made, and when the oldest go, is the save transaction's
 // business (savegame/transaction.h); putting one back is savegame/restore.h.
 // Nothing here is reached through a link: a link where a backup or a file of
 // one should be is left as it is and said on the console, and removing a
-// backup removes only what a backup holds (the game's files, BACKUP.SEQ and
-// our temporary file), then the folder when it is empty.
+// backup removes only what a backup holds (the game's files, BACKUP.SEQ,
+// our temporary file and the marker), then the folder when it is empty.
 #pragma once
 
 #include <cstddef>
@@ -65,11 +70,13 @@ void set_backups_made(int16_t made);
 // both places. The backup spared (null or a folder) stays and counts among
 // those kept wherever it sorts. The caller holds the lock.
 void prune_backups(const char* dir, const char* spared);
-// Removes one backup: renamed to ....NEW first (so that a removal cut short
-// leaves no backup with files missing), then emptied of what a backup holds.
+// Removes one backup: renamed to ....NEW first, or where folders cannot be
+// renamed marked (so that a removal cut short leaves no backup with files
+// missing), then emptied of what a backup holds.
 void remove_backup(const char* folder);
-// Removes what backups of dir cut short left (their ....NEW folders), in
-// both places; the caller holds the lock.
+// Removes what backups of dir cut short left (their ....NEW folders, marked
+// folders, folders with nothing of a backup), in both places; the caller
+// holds the lock.
 void tidy_backups(const char* dir);
 
 // The complete backups of dir in both places, newest-made first, with each
@@ -82,6 +89,9 @@ struct BackupEntry {
 int16_t list_backup_folders(const char* dir, BackupEntry** entries);
 // The same, names only, at most max.
 int16_t list_backups(const char* dir, char (*names)[BACKUP_NAME_SIZE], int16_t max);
+// true when the folder is a backup, whole: there, not marked, holding a
+// game file or BACKUP.SEQ.
+bool backup_is_whole(const char* folder);
 // A backup's folder: a folder path as listed, or a backup's name looked up
 // in KORBAK and then in the player's own place. false when none can be formed.
 bool find_backup_folder(const char* dir, const char* name, char* folder);

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "savegame/backups.h"
 #include "savegame/gamefile.h"
+#include "savegame/lock.h"
 #include "savegame/names.h"
 #include "savegame/read_marks.h"
 #include "savegame/transaction.h"
@@ -97,8 +98,17 @@ int16_t restore_backup(const char* dir, const char* name, char* where) {
 
 int16_t restore_backup_checked(const char* dir, const char* name, char* where, int16_t over_changed) {
     where[0] = 0;
+    // Held from the first look at the backup: no other copy removes it
+    // file by file while it is read.
+    GameLock lock;
+    if (!lock.held()) return RESTORE_LOCKED;
     char folder[BACKUP_PATH_SIZE];
     if (!find_backup_folder(dir, name, folder)) return RESTORE_UNREADABLE;
+    if (!backup_is_whole(folder)) {
+        // Being made or removed, or no backup at all.
+        memcpy(where, folder, strlen(folder) + 1);
+        return RESTORE_UNREADABLE;
+    }
     int count = 0;
     if (read_backup_files(folder, &count, where) != 0) {
         release_held(count);

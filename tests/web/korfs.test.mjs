@@ -4,22 +4,11 @@
 // SITE_DIR_OR_URL: a folder holding korfs.js (served here on 127.0.0.1), or
 // the address of a site that serves it. Exit code 0 when every check holds.
 // CHROMIUM overrides the browser's path (default /usr/bin/chromium).
-import { createServer } from 'node:http';
-import { readFile, mkdtemp, writeFile, rm } from 'node:fs/promises';
+import { mkdtemp, writeFile, rm } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
-import { join, resolve, extname, normalize } from 'node:path';
-import { createRequire } from 'node:module';
-
-const require = createRequire(import.meta.url);
-function loadPlaywright() {
-  for (const from of [process.cwd(), import.meta.url]) {
-    try {
-      return createRequire(from.startsWith('file:') ? from : join(from, 'x.js'))('playwright-core');
-    } catch (e) { /* next */ }
-  }
-  return require('playwright-core');
-}
+import { join, resolve } from 'node:path';
+import { launchChromium, serve, check, same, summary } from './harness.mjs';
 
 const target = process.argv[2];
 if (!target) {
@@ -27,32 +16,12 @@ if (!target) {
   process.exit(2);
 }
 
-async function serve(dir) {
-  const types = { '.js': 'text/javascript', '.html': 'text/html', '.wasm': 'application/wasm', '.json': 'application/json' };
-  const server = createServer(async (req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    try {
-      const bytes = await readFile(join(dir, path));
-      res.writeHead(200, { 'content-type': types[extname(path)] || 'application/octet-stream' });
-      res.end(bytes);
-    } catch (e) {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { server, base: `http://127.0.0.1:${server.address().port}/` };
-}
-
 let server = null;
 let base = target;
 if (!/^https?:/.test(target)) ({ server, base } = await serve(resolve(target)));
 if (!base.endsWith('/')) base += '/';
 
-const { chromium } = loadPlaywright();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: ['--no-sandbox'],
-});
+const browser = await launchChromium();
 const context = await browser.newContext();
 
 async function newPage() {
@@ -103,24 +72,6 @@ const HELPERS = `
 const page = await newPage();
 await page.evaluate(HELPERS);
 
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([name, null]);
-    console.log('ok   ' + name);
-  } catch (e) {
-    results.push([name, e]);
-    console.log('FAIL ' + name + '\n     ' + (e && e.message ? e.message : e));
-  }
-}
-
-function same(got, want, what) {
-  const g = JSON.stringify(got);
-  const w = JSON.stringify(want);
-  if (g !== w) throw new Error(`${what || 'value'}: got ${g}, want ${w}`);
-}
-
 // --- the primitives, alike over each kind of directory --------------------
 
 for (const kind of ['opfs', 'memory', 'overlay']) {
@@ -139,6 +90,7 @@ for (const kind of ['opfs', 'memory', 'overlay']) {
       out.createTwice = await T.code(KorFS.open('/d/SUB', 'A.DAT', 2));
       await KorFS.write(h, 0, T.text('hello'));
       await KorFS.write(h, 7, T.text('!'));  // a gap reads as zeros
+      await KorFS.write(h, 20, new Uint8Array(0));  // writes nothing, grows nothing
       const h2 = await KorFS.open('/d/SUB', 'A.DAT', 1);  // one buffer for both
       out.shared = Array.from(await KorFS.read(h2, 4, 10));
       out.sizeWhileOpen = (await KorFS.info('/d/SUB', 'A.DAT')).size;
@@ -267,13 +219,16 @@ await check('rename over an existing file, by move() and by the copy without it'
     const proto = FileSystemFileHandle.prototype;
     const move = proto.move;
     out.hasMove = typeof move;
-    for (const way of ['move', 'copy']) {
+    // 'refused': a move() that will not replace a file (as a file system
+    // other than the private one may answer).
+    for (const way of ['move', 'copy', 'refused']) {
       const dir = await T.fresh('t-move');
       KorFS.mount('/m', dir);
       await KorFS.makeDir('/m', 'BAK');
       await T.put('/m', 'A', 'first');
       await T.put('/m/BAK', 'B', 'second');
       if (way === 'copy') proto.move = undefined;
+      if (way === 'refused') proto.move = async () => { throw new DOMException('taken', 'InvalidModificationError'); };
       try {
         await KorFS.rename('/m', 'A', '/m/BAK', 'B', true);
       } finally {
@@ -288,6 +243,42 @@ await check('rename over an existing file, by move() and by the copy without it'
   same(got.hasMove, 'function', 'FileSystemFileHandle.move');
   same(got.move, ['first', 0, ['B']], 'by move()');
   same(got.copy, ['first', 0, ['B']], 'by a copy');
+  same(got.refused, ['first', 0, ['B']], 'by a copy where move() refuses');
+});
+
+await check('a picked folder\'s names: decomposed ones found by their composed form, the browser\'s .crswap files unseen', async () => {
+  const got = await page.evaluate(async () => {
+    const dir = await T.fresh('t-names');
+    const raw = dir.handle;
+    const nfd = 'ESPAN\u0303OL.MSG';
+    const w = await (await raw.getFileHandle(nfd, { create: true })).createWritable();
+    await w.write(T.text('mensajes'));
+    await w.close();
+    const sub = await raw.getDirectoryHandle('DE\u0301J\u00c0', { create: true });  // partly decomposed
+    await sub.getFileHandle('X.DAT.crswap', { create: true });
+    await raw.getFileHandle('A.DAT.crswap', { create: true });
+    KorFS.mount('/n', dir);
+    const out = {
+      list: (await KorFS.list('/n')).sort(),
+      info: await KorFS.info('/n', 'ESPA\u00d1OL.MSG'),
+      read: await T.get('/n', 'ESPA\u00d1OL.MSG'),
+      inSub: (await KorFS.list('/n/D\u00c9J\u00c0')),
+    };
+    await T.put('/n', 'ESPA\u00d1OL.MSG', 'nuevos', 3);
+    await KorFS.rename('/n', 'ESPA\u00d1OL.MSG', '/n', 'B.MSG', false);
+    await KorFS.removeDir('/n', 'D\u00c9J\u00c0');  // only the browser's leftovers in it
+    const names = [];
+    for await (const [n] of raw.entries()) names.push(n);
+    out.after = names.sort();
+    out.moved = await T.get('/n', 'B.MSG');
+    KorFS.unmount('/n');
+    return out;
+  });
+  same(got.list, [['D\u00c9J\u00c0', 2], ['ESPA\u00d1OL.MSG', 1]], 'listed composed, no .crswap');
+  same([got.info.kind, got.info.size, got.read], [1, 8, 'mensajes'], 'found by the composed name');
+  same(got.inSub, [], 'a folder of leftovers lists empty');
+  same(got.after, ['A.DAT.crswap', 'B.MSG'], 'renamed, the stored name not doubled; the empty folder gone');
+  same(got.moved, 'nuevos', 'written to the stored file');
 });
 
 // --- the site's files under the game directory ----------------------------
@@ -590,6 +581,4 @@ await check('stopAfter: every call after that many changing calls waits for ever
 
 await browser.close();
 if (server) server.close();
-const failed = results.filter((r) => r[1]);
-console.log(`${results.length - failed.length} of ${results.length} passed`);
-process.exit(failed.length ? 1 : 0);
+process.exit(summary());

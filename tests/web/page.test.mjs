@@ -116,7 +116,9 @@ async function spread(page, selector) {
   }, png.toString('base64'));
 }
 
-const FUNDS_SAVE = 'click 319 180\nwait 3\n' + 'key Backspace\n'.repeat(11) +
+// A fresh demo folder has no settings yet: the settings screen comes first,
+// and English is chosen there.
+const FUNDS_SAVE = 'click 319 240\nwait 3\nclick 319 180\nwait 3\n' + 'key Backspace\n'.repeat(11) +
                    'type 77\nkey Enter\nwait 3\nclose\n';
 
 // ---------------------------------------------------------------------------

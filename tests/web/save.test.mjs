@@ -1,7 +1,8 @@
 // A save in the soldier editor in the browser, through the page's file
 // layer on the origin's private file system, against the native program
 // run the same way: the game directory and the program's own place after
-// it, byte for byte. Then the same save stopped at each of its changing
+// it, byte for byte, also with the saved games' names in lower case, and
+// the backup put back on the console. Then the same save stopped at each of its changing
 // calls (a page closed in a save): the next start's recovery leaves the
 // directory as a save that never started or one that ended.
 //   node tests/web/save.test.mjs SITE_DIR NATIVE_BUILD_DIR
@@ -9,12 +10,11 @@
 // korvaden and demo/). Exit code 0 when every check holds. KORFS_DEBUG=1
 // shows the browser run's text and its changing file calls;
 // KORFS_SKIP_STOPS=1 leaves out the stopped runs.
-import { createServer } from 'node:http';
-import { readFile, readdir, mkdtemp, rm, cp, writeFile, stat } from 'node:fs/promises';
+import { readFile, readdir, mkdtemp, rm, cp, writeFile, stat, rename } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
-import { join, resolve, extname, normalize, relative } from 'node:path';
-import { createRequire } from 'node:module';
+import { join, resolve, relative } from 'node:path';
+import { launchChromium, serve, check, same, summary } from './harness.mjs';
 
 const [siteArg, nativeArg] = process.argv.slice(2);
 if (!siteArg || !nativeArg) {
@@ -24,14 +24,6 @@ if (!siteArg || !nativeArg) {
 const site = resolve(siteArg);
 const native = resolve(nativeArg);
 
-function loadPlaywright() {
-  try {
-    return createRequire(join(process.cwd(), 'x.js'))('playwright-core');
-  } catch (e) {
-    return createRequire(import.meta.url)('playwright-core');
-  }
-}
-
 const CLOCK = '1998-06-15 12:00:00';
 const click = (x, y) => `click ${x} ${y}\nwait 2\n`;
 // Slot 1, the soldier editor, + on the first attribute, Save, then Esc.
@@ -40,6 +32,9 @@ const SCRIPT = 'wait 2\n' + click(174, 300) + click(261, 172) + click(440, 365) 
 const CONFIG = 'FICHERO_MENSAJES = "ENGLISH.MSG"\r\nMAX_SOLDIER_VALUE = 200\r\nMAX_SOLDIER_CHANGING_VALUE = 170\r\n' +
   'RANDOM_RANGE = 20\r\n';
 const ARGS = ['/LOAD', '1'];
+// Then the backup put back on the console, as /RESTORE 1 with the answer 1.
+const RESTORE_CLOCK = '1998-06-15 12:30:00';
+const RESTORE_KEYS = '1\n';
 const SITE_DATA = ['KORVADEN.PAK', 'ENGLISH.MSG', 'ESPAÑOL.MSG', 'DEUTSCHE.MSG'];
 
 async function tree(dir, skip = []) {
@@ -62,12 +57,22 @@ async function tree(dir, skip = []) {
 }
 
 // The native program in a copy of the demo game directory.
-async function runNative() {
+// The demo's saved games with their names in lower case (as a copy from
+// another system may leave them): the program finds them without regard
+// to case.
+const lowered = (path) => path.split('/').map((p) => p.toLowerCase()).join('/');
+
+async function runNative(lower = false, restore = false) {
   const work = await mkdtemp(join(tmpdir(), 'korvaden-native-'));
   try {
     const game = join(work, 'game');
     const state = join(work, 'state');
     await cp(join(native, 'demo'), game, { recursive: true });
+    if (lower) {
+      const demo = JSON.parse(await readFile(join(site, 'files.json'), 'utf8')).demo;
+      for (const p of demo) await rename(join(game, p), join(game, p.split('/')[0], p.split('/')[1].toLowerCase()));
+      for (const slot of new Set(demo.map((p) => p.split('/')[0]))) await rename(join(game, slot), join(game, slot.toLowerCase()));
+    }
     await writeFile(join(work, 'script.txt'), SCRIPT);
     await writeFile(join(game, 'KORVADEN.CFG'), CONFIG);
     let code = 0;
@@ -81,48 +86,43 @@ async function runNative() {
       if (e.status === undefined || e.status === null) throw e;
       code = e.status;
     }
+    let restored = null;
+    if (restore) {
+      await writeFile(join(work, 'empty.txt'), '');
+      restored = { code: 0, out: '' };
+      try {
+        restored.out = execFileSync(join(native, 'korvaden'), ['/RESTORE', '1'], {
+          cwd: game, input: RESTORE_KEYS, stdio: ['pipe', 'pipe', 'pipe'], timeout: 60000,
+          env: { ...process.env, KORVADEN_SCRIPT: join(work, 'empty.txt'), KORVADEN_CLOCK: RESTORE_CLOCK,
+            XDG_STATE_HOME: state },
+        }).toString();
+      } catch (e) {
+        if (e.status === undefined || e.status === null) throw e;
+        restored = { code: e.status, out: String(e.stdout) };
+      }
+    }
     let stateTree = {};
     try {
       await stat(join(state, 'korvaden'));
       stateTree = await tree(join(state, 'korvaden'));
     } catch (e) { /* no own place made */ }
-    return { code, game: await tree(game, SITE_DATA), state: stateTree };
+    return { code, restored, game: await tree(game, SITE_DATA), state: stateTree };
   } finally {
     await rm(work, { recursive: true, force: true });
   }
 }
 
-const types = { '.js': 'text/javascript', '.html': 'text/html', '.wasm': 'application/wasm', '.json': 'application/json' };
-const server = createServer(async (req, res) => {
-  const path = new URL(req.url, 'http://x').pathname;
-  if (path === '/run.html') {
-    res.writeHead(200, { 'content-type': 'text/html' });
-    res.end('<!doctype html><canvas id="screen"></canvas><script src="korfs.js"></script><script src="korvaden.js"></script>');
-    return;
-  }
-  try {
-    const file = normalize(decodeURIComponent(path)).replace(/^(\.\.[/\\])+/, '');
-    const bytes = await readFile(join(site, file));
-    res.writeHead(200, { 'content-type': types[extname(file)] || 'application/octet-stream' });
-    res.end(bytes);
-  } catch (e) {
-    res.writeHead(404);
-    res.end();
-  }
+const { server, base } = await serve(site, {
+  '/run.html': '<!doctype html><canvas id="screen"></canvas><script src="korfs.js"></script>' +
+    '<script src="korvaden.js"></script>',
 });
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const { chromium } = loadPlaywright();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: ['--no-sandbox'],
-});
+const browser = await launchChromium();
 
 // In the page: the game directory in OPFS (the demo's files, once, unless
 // kept), the site's data files under it, the program's own place in OPFS,
 // /tmp in memory; one run of the program with the script; then every file
 // of both places.
-const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => {
+const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace, lower, keys }) => {
   const root = await navigator.storage.getDirectory();
   if (fresh) {
     for (const name of ['korvaden-test-game', 'korvaden-state']) {
@@ -131,8 +131,18 @@ const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => 
   }
   const list = await (await fetch('files.json')).json();
   const game = await KorFS.opfsDir('korvaden-test-game');
-  if (fresh) {
+  if (fresh && lower) {
+    const top = await game.root();
+    for (const path of list.demo) {
+      const [slot, name] = path.split('/');
+      const bytes = new Uint8Array(await (await fetch('demo/' + path)).arrayBuffer());
+      if ((await top.info(slot.toLowerCase())).kind === 0) await top.makeDir(slot.toLowerCase());
+      await (await top.sub(slot.toLowerCase())).put(name.toLowerCase(), bytes);
+    }
+  } else if (fresh) {
     await KorFS.fillFromUrls(game, 'demo/', list.demo);
+  }
+  if (fresh) {
     await (await game.root()).put('KORVADEN.CFG', new TextEncoder().encode(config));
   }
   const data = KorFS.memoryDir();
@@ -142,6 +152,7 @@ const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => 
   KorFS.mount('/tmp', KorFS.memoryDir());
   KorFS.stopAfter = stopAfter;
   const text = [];
+  const keyQueue = Array.from(keys || '', (c) => (c === '\n' ? 13 : c.charCodeAt(0)));
   if (trace) {
     for (const f of ['open', 'sync', 'close', 'rename', 'remove', 'removeDir', 'makeDir', 'lock']) {
       const call = KorFS[f];
@@ -163,6 +174,11 @@ const RUN = async ({ script, clock, fresh, stopAfter, config, args, trace }) => 
       arguments: args,
       canvas: document.getElementById('screen'),
       print: (s) => text.push(s),
+      korConsoleText: (s) => text.push(s),
+      korConsoleKey: () => {
+        const k = keyQueue.shift();
+        return Promise.resolve(k === undefined ? -1 : k);
+      },
       printErr: (s) => text.push('err: ' + s),
       korEnv: { KORVADEN_SCRIPT: '/run/script.txt', KORVADEN_CLOCK: clock },
       preRun: [(m) => {
@@ -215,10 +231,17 @@ async function runWeb(options) {
   const result = await page.evaluate(RUN, { script: SCRIPT, clock: CLOCK, fresh: true, stopAfter: null, config: CONFIG, args: ARGS, trace: !!process.env.KORFS_DEBUG, ...options });
   await page.close();  // a page closed: what it had not written is lost
   const page2 = await context.newPage();
+  page2.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message + e.name)) errors.push(e.message); });
   await page2.goto(base + 'run.html');
   const files = await page2.evaluate(READ);
+  let restored = null;
+  if (options.restore) {
+    const r = await page2.evaluate(RUN, { script: '', clock: RESTORE_CLOCK, fresh: false, stopAfter: null, config: CONFIG,
+      args: ['/RESTORE', '1'], keys: RESTORE_KEYS });
+    restored = { code: r.code, out: r.text.join(''), files: await page2.evaluate(READ) };
+  }
   await context.close();
-  return { ...result, errors, files };
+  return { ...result, errors, files, restored };
 }
 
 // The next start in the same origin after a stopped run, then its files.
@@ -237,18 +260,6 @@ async function restartAfterStop(stopAfter) {
   const after = await page2.evaluate(READ);
   await context.close();
   return { stopped: stopped.code, atStop, next: next.code, after };
-}
-
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([name, null]);
-    console.log('ok   ' + name);
-  } catch (e) {
-    results.push([name, e]);
-    console.log('FAIL ' + name + '\n     ' + (e && e.message ? e.message : e));
-  }
 }
 
 function sameTree(got, want, what) {
@@ -277,6 +288,28 @@ await check('a save in the soldier editor writes what the native program writes'
   sameTree(webRun.files['korvaden-state'], nativeRun.state, 'the program\'s own place');
 });
 
+await check('the same with the saved games\' names in lower case', async () => {
+  const nativeLower = await runNative(true);
+  const webLower = await runWeb({ lower: true });
+  if (webLower.code !== nativeLower.code) throw new Error(`exit code ${webLower.code}, native ${nativeLower.code}`);
+  const demo = JSON.parse(await readFile(join(site, 'files.json'), 'utf8')).demo;
+  const original = (await readFile(join(site, 'demo', 'GAME_1/SOLDIER.DAT'))).toString('base64');
+  if (nativeLower.game[lowered('GAME_1/SOLDIER.DAT')] === original) throw new Error('the native run saved nothing');
+  if (!demo.every((p) => lowered(p) in nativeLower.game)) throw new Error('the native run left names of another case');
+  sameTree(webLower.files['korvaden-test-game'], nativeLower.game, 'the game directory');
+});
+
+await check('the backup put back on the console, as natively', async () => {
+  const nativeBoth = await runNative(false, true);
+  const webBoth = await runWeb({ restore: true });
+  if (webBoth.errors.length) throw new Error('page errors: ' + webBoth.errors.join('; '));
+  same(webBoth.restored.code, nativeBoth.restored.code, 'exit code');
+  if (!/1998-06-15 12:00:00/.test(nativeBoth.restored.out)) throw new Error('native: ' + nativeBoth.restored.out);
+  sameTree(webBoth.restored.files['korvaden-test-game'], nativeBoth.game, 'the game directory');
+  sameTree(webBoth.restored.files['korvaden-state'], nativeBoth.state, 'the program\'s own place');
+  same(webBoth.restored.out, nativeBoth.restored.out, 'what the console shows');
+});
+
 // The changing calls of the whole run: each is a point where the page may go.
 await check('a page closed at any point of the save: the next start finds a whole save or none', async () => {
   if (!nativeRun || !webRun) throw new Error('no whole run to compare with');
@@ -296,6 +329,16 @@ await check('a page closed at any point of the save: the next start finds a whol
       if (p !== 'GAME_1/SOLDIER.DAT' && r.after['korvaden-test-game'][p] !== before[p]) problems.push(`stop ${n}: ${p} changed`);
     }
     if (r.next !== nativeRun.code) problems.push(`stop ${n}: the next start ended with ${r.next}`);
+    // The backup: whole, as the native program makes it, or not there; and
+    // never a saved file without its backup.
+    const backup = (files) => Object.fromEntries(Object.entries(files).filter(([k]) => k.startsWith('KORBAK/GAME_1/') &&
+      k !== 'KORBAK/GAME_1/').sort());
+    const got = backup(r.after['korvaden-test-game']);
+    const whole = backup(nativeRun.game);
+    const isWhole = JSON.stringify(got) === JSON.stringify(whole);
+    if (Object.keys(got).length && !isWhole) problems.push(`stop ${n}: a partial backup: ${Object.keys(got).join(' ')}`);
+    if (soldier === saved && !isWhole) problems.push(`stop ${n}: saved without its backup`);
+    if (process.env.KORFS_DEBUG) console.log(`     stop ${n}: ${soldier === saved ? 'saved' : 'not saved'}, backup ${isWhole ? 'whole' : Object.keys(got).length ? 'partial' : 'none'}`);
   }
   if (stops < 3) throw new Error(`only ${stops} stopping points`);
   if (problems.length) throw new Error(problems.join('; '));
@@ -304,6 +347,4 @@ await check('a page closed at any point of the save: the next start finds a whol
 
 await browser.close();
 server.close();
-const failed = results.filter((r) => r[1]);
-console.log(`${results.length - failed.length} of ${results.length} passed`);
-process.exit(failed.length ? 1 : 0);
+process.exit(summary());

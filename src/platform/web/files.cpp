@@ -7,6 +7,7 @@
 // without regard to case here, one component at a time, as on Linux. There
 // are no links, owners or permission bits: every file is the user's, 0644,
 // with one name; whether a directory takes changes the page tells.
+#include "platform/file_layer.h"
 #include "platform/file_seams.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
@@ -100,13 +101,6 @@ int web_list(const std::string& dir, std::vector<std::pair<std::string, int>>* o
     return 0;
 }
 
-bool same_name_folded(const char* a, const char* b) {
-    for (;; a++, b++) {
-        if (cp437_upper((uint8_t)*a) != cp437_upper((uint8_t)*b)) return false;
-        if (*a == 0) return true;
-    }
-}
-
 // The stored name in dir of the code page 437 component: the exact UTF-8
 // form when it exists, else the first entry that matches without regard to
 // case, else the UTF-8 form.
@@ -123,26 +117,6 @@ std::string stored_name(const std::string& dir, const std::string& comp) {
         if (same_name_folded(name437, comp.c_str())) return e.first;
     }
     return utf8;
-}
-
-std::vector<std::string> components(const char* path) {
-    std::vector<std::string> parts;
-    std::string comp;
-    for (const char* p = path;; p++) {
-        if (*p == '\\' || *p == '/' || *p == 0) {
-            if (!comp.empty() && comp != ".") parts.push_back(comp);
-            comp.clear();
-            if (*p == 0) break;
-        } else {
-            comp += *p;
-        }
-    }
-    return parts;
-}
-
-std::string joined(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir == ".") return name;
-    return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 std::string parent_of(const std::string& dir) {
@@ -162,10 +136,10 @@ void resolve(const char* path, std::string* virtual_path, std::string* host) {
     std::string at = from_root ? "/" : current_dir;
     std::string shown = from_root ? "/" : ".";
     bool there = true;
-    for (const std::string& comp : components(path)) {
+    for (const std::string& comp : path_components(path)) {
         if (comp == "..") {
             at = parent_of(at);
-            shown = joined(shown, comp);
+            shown = path_joined(shown, comp);
             continue;
         }
         char utf8[1024];
@@ -173,8 +147,8 @@ void resolve(const char* path, std::string* virtual_path, std::string* host) {
         std::string name = there ? stored_name(at, comp) : std::string(utf8);
         WebInfo info;
         there = there && web_info(at, name, &info) == 0 && info.kind == 2;
-        at = joined(at, name);
-        shown = joined(shown, name);
+        at = path_joined(at, name);
+        shown = path_joined(shown, name);
     }
     *virtual_path = at;
     *host = shown;
@@ -259,7 +233,7 @@ int stream_close(void* cookie) {
 int host_open_parent(const char* path, DosPlace** place, std::string* name, bool whole) {
     *place = nullptr;
     bool from_root = rooted(path);
-    std::vector<std::string> parts = components(path);
+    std::vector<std::string> parts = path_components(path);
     // A last ".." is the directory above, itself.
     if (!parts.empty() && parts.back() == "..") whole = true;
     std::string at = from_root ? "/" : current_dir;
@@ -268,7 +242,7 @@ int host_open_parent(const char* path, DosPlace** place, std::string* name, bool
     for (size_t i = 0; i < dirs; i++) {
         if (parts[i] == "..") {
             at = parent_of(at);
-            shown = joined(shown, parts[i]);
+            shown = path_joined(shown, parts[i]);
             continue;
         }
         std::string real = stored_name(at, parts[i]);
@@ -278,8 +252,8 @@ int host_open_parent(const char* path, DosPlace** place, std::string* name, bool
             errno = info.kind == 0 ? ENOENT : ENOTDIR;
             return -1;
         }
-        at = joined(at, real);
-        shown = joined(shown, real);
+        at = path_joined(at, real);
+        shown = path_joined(shown, real);
     }
     if (parts.empty() || whole) *name = ".";
     else *name = stored_name(at, parts.back());
@@ -292,7 +266,7 @@ void host_close_place(DosPlace* place) {
 }
 
 std::string host_path_in(const DosPlace* place, const std::string& name) {
-    return name == "." ? place->host : joined(place->host, name);
+    return name == "." ? place->host : path_joined(place->host, name);
 }
 
 int host_info_at(DosPlace* place, const std::string& name, HostInfo* info) {
@@ -320,8 +294,12 @@ HostHandle host_open_at(DosPlace* place, const std::string& name, HostOpen how, 
 }
 
 int host_handle_info(HostHandle h, HostInfo* info) {
+    memset(info, 0, sizeof *info);
     double size = kor_fs_size((int)h);
-    if (size < 0) return checked((int)size);
+    if (size < 0) {
+        checked((int)size);
+        return -1;
+    }
     fill_info(HOST_FILE, (uint64_t)size, info);
     return 0;
 }
@@ -531,7 +509,7 @@ int dos_lock(const char* path, int wait_ms, DosLock** lock) {
         int h = kor_fs_open(place->path.c_str(), name.c_str(), HOST_OPEN_CREATE_NEW);
         if (h > 0) kor_fs_close(h);
     }
-    std::string key = name == "." ? place->path : joined(place->path, name);
+    std::string key = name == "." ? place->path : path_joined(place->path, name);
     host_close_place(place);
     int id = kor_fs_lock(key.c_str(), wait_ms < 0 ? 0 : wait_ms);
     if (id < 0) {

@@ -422,6 +422,10 @@ HostHandle host_handle_of(FILE* f) {
 
 // --- this system's own calls ---------------------------------------------
 
+int dos_renames_folders(void) {
+    return folder_renames_off() ? 0 : 1;
+}
+
 int dos_chdir(const char* path) {
     return SetCurrentDirectoryW(wide_path(path).c_str()) ? 0 : 1;
 }
