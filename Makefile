@@ -172,6 +172,7 @@ serve-web: web
 	python3 tools/serve_web.py $(WEB_BUILD)/site $(WEB_PORT)
 
 test-web: web
+	cmake --build $(BUILD) -j $(JOBS) --target korvaden -- --no-print-directory
 	tools/test_web.sh $(WEB_BUILD) $(BUILD)
 
 clean:
