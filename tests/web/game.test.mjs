@@ -4,7 +4,10 @@
 // the backup put back, a page closed at each point of a save and the next
 // start's recovery, and the folder upload with its zip of the changes.
 //
-//   node game.test.mjs SITE_URL     (KOR_NATIVE_BUILD: the native build)
+//   node tests/web/game.test.mjs SITE_URL [NATIVE_BUILD]
+// NATIVE_BUILD (or KOR_NATIVE_BUILD; default build/): its korvaden and demo/,
+// which the site's demo was made from. KOR_WEB_ONLY=TEXT runs only the cases
+// whose names hold it.
 import fs from "node:fs";
 import path from "node:path";
 import {

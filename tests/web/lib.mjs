@@ -13,7 +13,7 @@ import { chromium } from "playwright-core";
 
 export const here = path.dirname(fileURLToPath(import.meta.url));
 export const siteUrl = (process.argv[2] || "").replace(/\/?$/, "/");
-export const nativeBuild = process.env.KOR_NATIVE_BUILD || path.join(here, "..", "..", "build");
+export const nativeBuild = path.resolve(process.argv[3] || process.env.KOR_NATIVE_BUILD || path.join(here, "..", "..", "build"));
 export const clock = "1998-06-15 12:00:00";
 // Where a failed comparison leaves the pictures for a look.
 export const actualDir = process.env.KOR_WEB_ACTUAL || path.join(os.tmpdir(), "korvaden-web-actual");
@@ -137,10 +137,7 @@ export async function programShot(page, name, n = 1) {
     const bytes = await page.evaluate(
         ([name, n]) => {
             const shots = window.__korRuns[n - 1].shots;
-            const key = Object.keys(shots).find((k) => shotName(k) === name);
-            function shotName(k) {
-                return k.replace(/^.*\//, "").replace(/\.png$/i, "");
-            }
+            const key = Object.keys(shots).find((k) => k.replace(/^.*\//, "").replace(/\.png$/i, "") === name);
             return key === undefined ? null : shots[key];
         },
         [name, n],
@@ -343,9 +340,10 @@ export async function runCases(setup) {
     }
     const only = process.env.KOR_WEB_ONLY;
     const shared = await setup();
-    let failed = 0;
+    let failed = 0, ran = 0;
     for (const c of cases) {
         if (only && !c.name.includes(only)) continue;
+        ran++;
         const started = Date.now();
         try {
             await c.body(shared);
@@ -356,5 +354,6 @@ export async function runCases(setup) {
         }
     }
     if (shared && shared.close) await shared.close();
+    console.log(`${ran - failed} of ${ran} passed`);
     process.exit(failed ? 1 : 0);
 }
