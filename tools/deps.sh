@@ -25,7 +25,8 @@ fi
 jobs=${3:-2}
 sdl_version=2.26.5
 prefix=$dir/prefix
-stamp=$prefix/.built-SDL2-$sdl_version-libpng1.6$([ $web = 1 ] && echo -zlib)
+stamp=$prefix/.built-SDL2-$sdl_version-libpng1.6
+if [ $web = 1 ]; then stamp=$stamp-zlib; fi
 if [ -f "$stamp" ]; then exit 0; fi
 
 apt_dir=$dir/apt
