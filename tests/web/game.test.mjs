@@ -49,6 +49,8 @@ test("the demo game through every editor: the pictures are the native program's"
         const page = await open(context, scripted("editors", { demo: "fresh" }));
         const run = await runEnded(page);
         check(run.exit === native.code, `exit code ${run.exit} (${run.error}), natively ${native.code}`);
+        check(run.out.map((l) => l + "\n").join("") === native.out,
+            `the console said ${JSON.stringify(run.out.join("\n"))}, natively ${JSON.stringify(native.out)}`);
         await expectPictures(page, native.dir, shotsOf("editors"));
         await context.close();
     } finally {
