@@ -5,7 +5,7 @@
 // the backup put back on the console. Then the same save stopped at each of its changing
 // calls (a page closed in a save): the next start's recovery leaves the
 // directory as a save that never started or one that ended.
-//   node tests/web/save.test.mjs SITE_DIR NATIVE_BUILD_DIR
+//   node tests/web/save.test.mjs SITE_DIR|SITE_URL NATIVE_BUILD_DIR
 // SITE_DIR: build-web/site; NATIVE_BUILD_DIR: the native build (its
 // korvaden and demo/). Exit code 0 when every check holds. KORFS_DEBUG=1
 // shows the browser run's text and its changing file calls;
@@ -21,7 +21,9 @@ if (!siteArg || !nativeArg) {
   console.error('usage: node tests/web/save.test.mjs SITE_DIR NATIVE_BUILD_DIR');
   process.exit(2);
 }
-const site = resolve(siteArg);
+// Run by tools/test_web.sh, the first argument is the served site's
+// address; this test serves the site's folder (KOR_SITE_DIR) itself.
+const site = /^https?:/.test(siteArg) && process.env.KOR_SITE_DIR ? resolve(process.env.KOR_SITE_DIR) : resolve(siteArg);
 const native = resolve(nativeArg);
 
 const CLOCK = '1998-06-15 12:00:00';
