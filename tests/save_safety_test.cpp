@@ -166,6 +166,41 @@ TEST_F(Safety, EachFileOfABackupIsSyncedAndRenamedBeforeTheFolderTakesItsName) {
     EXPECT_GT(at("rename GAME_1/SOLDIER.$$$ GAME_1/SOLDIER.DAT"), folder);
 }
 
+// Where no folder is renamed: the folder made under its own name, its
+// marker synced into it before the first file, each file as above, and the
+// marker's removal synced after BACKUP.SEQ, before the game's own file.
+TEST_F(Safety, WithoutAFolderRenameABackupIsMarkedFromBeforeItsFirstFileUntilItIsWhole) {
+    FolderRenames way(false);
+    ASSERT_EQ(load_soldiers(game), 0);
+    clear_events();
+    ASSERT_EQ(save_soldiers(game), SAVE_OK);
+    std::vector<std::string> log = events();
+    auto at = [&](const std::string& line) {
+        auto it = std::find(log.begin(), log.end(), line);
+        return it == log.end() ? -1 : (int)(it - log.begin());
+    };
+    std::string folder;
+    for (const std::string& l : log) {
+        if (l.rfind("mkdir KORBAK/GAME_1/", 0) == 0) folder = l.substr(6);
+    }
+    ASSERT_GT(folder.size(), 4u) << joined(log);
+    EXPECT_NE(folder.substr(folder.size() - 4), ".NEW") << joined(log);
+    const int made = at("mkdir " + folder), marked = at("sync " + folder + "/BACKUP.NEW");
+    ASSERT_GT(marked, made) << joined(log);
+    EXPECT_EQ(log.at((size_t)marked + 1), "dirsync " + folder) << joined(log);
+    EXPECT_GT(at("sync " + folder + "/BACKUP.$$$"), marked + 1) << joined(log);
+    int sequence = at("rename " + folder + "/BACKUP.$$$ " + folder + "/BACKUP.SEQ");
+    ASSERT_GT(sequence, marked) << joined(log);
+    EXPECT_EQ(log.at((size_t)sequence + 1), "dirsync " + folder);
+    EXPECT_EQ(log.at((size_t)sequence + 2), "dirsync " + folder) << joined(log);
+    EXPECT_GT(at("rename GAME_1/SOLDIER.$$$ GAME_1/SOLDIER.DAT"), sequence + 2);
+    EXPECT_EQ(names_in(dir / folder).count("BACKUP.NEW"), 0u);
+    // And dos_rename_dir is not there to lean on.
+    fs::create_directories("A");
+    EXPECT_EQ(dos_rename_dir("A", "B"), 1);
+    EXPECT_TRUE(fs::exists("A"));
+}
+
 TEST_F(Safety, TheDirectoryRenameOfAFileSystemWithoutNoReplaceNeverReplaces) {
     fs::create_directories("A");
     write_file("A/one", varied_bytes(4, 1));
@@ -276,7 +311,13 @@ protected:
 };
 
 TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) {
-    for (bool linked : {false, true}) {
+    // In place or not; and where no folder is renamed.
+    const struct Way {
+        bool linked, renames;
+    } ways[] = {{false, true}, {true, true}, {false, false}};
+    for (const Way& way : ways) {
+        const bool linked = way.linked;
+        FolderRenames renaming(way.renames);
         for (const Kind& kind : kinds()) {
             // The new files, from a save that nothing stops.
             lay_out();
@@ -287,7 +328,8 @@ TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) 
             Files after = game_state(dir / "GAME_1");
             int points = 0;
             for (int n = 1;; n++) {
-                std::string at = std::string(kind.name) + (linked ? " in place" : "") + ", killed before change " +
+                std::string at = std::string(kind.name) + (linked ? " in place" : "") +
+                                 (way.renames ? "" : ", no folder renamed") + ", killed before change " +
                                  std::to_string(n);
                 lay_out();
                 fs::remove_all("KORBAK");
@@ -320,7 +362,7 @@ TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) 
                 EXPECT_EQ(names_in(dir / "GAME_1"), names_before) << at << ": no temporary file of ours stays";
                 if (fs::exists("KORBAK/GAME_1")) {
                     for (const auto& b : fs::directory_iterator("KORBAK/GAME_1"))
-                        EXPECT_NE(b.path().extension(), ".NEW") << at << ": a backup cut short stays";
+                        EXPECT_FALSE(cut_short(b.path())) << at << ": a backup cut short stays";
                 }
                 Files grown = before;
                 grown["SOLDIER.DAT"].resize(grown["SOLDIER.DAT"].size() + 68, 0x41);
@@ -329,7 +371,8 @@ TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) 
                 if (!killed) break;
                 points++;
             }
-            printf("%s%s: %d kill points\n", kind.name, linked ? " in place" : "", points);
+            printf("%s%s%s: %d kill points\n", kind.name, linked ? " in place" : "",
+                   way.renames ? "" : ", no folder renamed", points);
             EXPECT_GT(points, 10) << kind.name;
         }
     }
@@ -340,31 +383,73 @@ TEST_F(Kills, ARestoreKilledBeforeEachChangeIsAllOldOrAllRestoredAfterTheNextSta
     const Files restored = game_state(dir / "other");
     fs::remove_all(dir / "other");
     const fs::path kept = dir / "KORBAK" / "GAME_1" / "20200101-000000";
-    int points = 0;
-    for (int n = 1;; n++) {
-        std::string at = "restore killed before change " + std::to_string(n);
-        lay_out();
-        fs::remove_all("KORBAK");
-        for (const auto& [f, bytes] : restored) write_file(kept / f, bytes);
-        forget_backups();
-        bool killed = killed_at(n, [] {
-            char where[BACKUP_PATH_SIZE];
-            restore_backup(game, "20200101-000000", where);
-        });
-        recover_all_games();
-        Files now = game_state(dir / "GAME_1");
-        EXPECT_TRUE(now == before || now == restored) << at << ": the game is as it was or as the backup holds it";
-        EXPECT_EQ(names_in(dir / "GAME_1"), names_before) << at << ": no temporary file of ours stays";
-        for (const auto& b : fs::directory_iterator("KORBAK/GAME_1"))
-            EXPECT_NE(b.path().extension(), ".NEW") << at << ": a backup cut short stays";
-        check_backups(at, {before, restored});
-        EXPECT_EQ(game_state(kept), restored) << at << ": the backup put back stays";
-        if (HasFailure()) return;
-        if (!killed) break;
-        points++;
+    for (bool renames : folder_rename_ways) {
+        FolderRenames way(renames);
+        int points = 0;
+        for (int n = 1;; n++) {
+            std::string at = std::string(rename_way(renames)) + ", restore killed before change " + std::to_string(n);
+            lay_out();
+            fs::remove_all("KORBAK");
+            for (const auto& [f, bytes] : restored) write_file(kept / f, bytes);
+            forget_backups();
+            bool killed = killed_at(n, [] {
+                char where[BACKUP_PATH_SIZE];
+                restore_backup(game, "20200101-000000", where);
+            });
+            recover_all_games();
+            Files now = game_state(dir / "GAME_1");
+            EXPECT_TRUE(now == before || now == restored) << at << ": the game is as it was or as the backup holds it";
+            EXPECT_EQ(names_in(dir / "GAME_1"), names_before) << at << ": no temporary file of ours stays";
+            for (const auto& b : fs::directory_iterator("KORBAK/GAME_1"))
+                EXPECT_FALSE(cut_short(b.path())) << at << ": a backup cut short stays";
+            check_backups(at, {before, restored});
+            EXPECT_EQ(game_state(kept), restored) << at << ": the backup put back stays";
+            if (HasFailure()) return;
+            if (!killed) break;
+            points++;
+        }
+        printf("restore, %s: %d kill points\n", rename_way(renames), points);
+        EXPECT_GT(points, 20);
     }
-    printf("restore: %d kill points\n", points);
-    EXPECT_GT(points, 20);
+}
+
+// The backup a save makes, and the pruning of the oldest after it, killed
+// before each change: after the next start every folder left is a whole
+// backup, twenty or twenty-one of them.
+TEST_F(Kills, ABackupAndItsPruningKilledBeforeEachChangeLeaveOnlyWholeBackups) {
+    const fs::path slot = dir / "KORBAK" / "GAME_1";
+    for (bool renames : folder_rename_ways) {
+        FolderRenames way(renames);
+        int points = 0;
+        for (int n = 1;; n++) {
+            std::string at = std::string(rename_way(renames)) + ", killed before change " + std::to_string(n);
+            fs::remove_all("KORBAK");
+            for (int i = 0; i < 20; i++) {
+                const fs::path folder = slot / ("19970102-0000" + std::to_string(10 + i));
+                for (const auto& [f, bytes] : before) write_file(folder / f, bytes);
+                const std::string number = std::to_string(i + 1);
+                write_file(folder / "BACKUP.SEQ", Bytes(number.begin(), number.end()));
+            }
+            forget_backups();
+            bool killed = killed_at(n, [] { back_up_game(game, nullptr); });
+            recover_all_games();
+            size_t folders = 0;
+            for (const auto& b : fs::directory_iterator(slot)) {
+                EXPECT_FALSE(cut_short(b.path())) << at << ": " << b.path().filename() << " cut short stays";
+                folders++;
+            }
+            EXPECT_TRUE(folders == 20 || folders == 21) << at << ": " << folders << " backups";
+            BackupEntry* entries;
+            EXPECT_EQ(list_backup_folders(game, &entries), (int16_t)folders) << at;
+            free(entries);
+            check_backups(at, {before});
+            if (HasFailure()) return;
+            if (!killed) break;
+            points++;
+        }
+        printf("backup and pruning, %s: %d kill points\n", rename_way(renames), points);
+        EXPECT_GT(points, 20);
+    }
 }
 
 // ---------------------------------------------------------------------------
