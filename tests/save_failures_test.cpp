@@ -305,10 +305,10 @@ protected:
             for (const auto& e : fs::directory_iterator(root))
                 EXPECT_EQ(e.path().filename(), "GAME_1") << where << ": only the game saved is backed up";
             if (fs::exists(root / "GAME_1")) {
-                bool cut_short = false;
+                bool any_cut_short = false;
                 for (const auto& e : fs::directory_iterator(root / "GAME_1"))
-                    cut_short = cut_short || e.path().extension() == ".NEW";
-                if (cut_short) {
+                    any_cut_short = any_cut_short || cut_short(e.path());
+                if (any_cut_short) {
                     // A backup cut short whose folder could not be removed
                     // either: the next backup takes it away.
                     dos_clear_failures();
@@ -406,6 +406,18 @@ TEST_P(BackupSweep, EveryStepAndEveryPairOfStepsWithItsBackup) {
     sweep(save_kinds()[GetParam() / backup_sweep_parts]);
 }
 
+#ifndef _WIN32
+// The same where no folder is renamed (the browser's file system). Not under
+// Wine, where the sweeps cost the most: what differs is none of the host's.
+TEST_P(BackupSweep, EveryStepAndEveryPairOfStepsWithItsBackupWithoutFolderRenames) {
+    FolderRenames way(false);
+    backups = true;
+    parts = backup_sweep_parts;
+    part = (int)(GetParam() % backup_sweep_parts);
+    sweep(save_kinds()[GetParam() / backup_sweep_parts]);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(EveryKind, BackupSweep,
                          ::testing::Range<size_t>(0, save_kinds().size() * backup_sweep_parts),
                          [](const ::testing::TestParamInfo<size_t>& info) {
@@ -446,10 +458,13 @@ namespace {
 // In parts by the number of the first step that fails, so that they can
 // run side by side; each part runs every single step, to know where the
 // steps end and how far each goes.
-class RestoreSweep : public SaveFailures, public ::testing::WithParamInterface<int> {};
+class RestoreSweep : public SaveFailures, public ::testing::WithParamInterface<int> {
+protected:
+    void sweep_restore(void);
+};
 const int restore_parts = 3;
 
-TEST_P(RestoreSweep, EveryStepAndEveryPairOfStepsOfARestore) {
+void RestoreSweep::sweep_restore(void) {
     const char backup[] = "20200101-000000";
     const fs::path kept = dir / backup_root / "GAME_1" / backup;
     ASSERT_TRUE(make_game(dir / "other", 2001));
@@ -508,10 +523,10 @@ TEST_P(RestoreSweep, EveryStepAndEveryPairOfStepsOfARestore) {
         for (const char* f : game_files) EXPECT_EQ(read_file(kept / f), restored[f]) << at << ": the backup stays";
         // Besides the backup restored: whole backups of the state before,
         // and at most a folder cut short that the next backup takes away.
-        bool cut_short = false;
+        bool any_cut_short = false;
         for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1"))
-            cut_short = cut_short || e.path().extension() == ".NEW";
-        if (cut_short) {
+            any_cut_short = any_cut_short || cut_short(e.path());
+        if (any_cut_short) {
             EXPECT_EQ(back_up_game("GAME_1\\", nullptr), 0) << at;
         }
         for (const auto& e : fs::directory_iterator(dir / backup_root / "GAME_1")) {
@@ -519,7 +534,7 @@ TEST_P(RestoreSweep, EveryStepAndEveryPairOfStepsOfARestore) {
             EXPECT_TRUE(backup_name(e.path().filename().string())) << at << ": " << e.path().filename();
             for (const char* f : game_files) {
                 Bytes b = read_file(e.path() / f);
-                EXPECT_TRUE(b == before[f] || (cut_short && b == read_file(dir / "GAME_1" / f)))
+                EXPECT_TRUE(b == before[f] || (any_cut_short && b == read_file(dir / "GAME_1" / f)))
                     << at << ": the backup " << e.path().filename() << " holds " << f << " as it was";
             }
         }
@@ -541,9 +556,22 @@ TEST_P(RestoreSweep, EveryStepAndEveryPairOfStepsOfARestore) {
         }
         if (HasFailure()) return;
     }
-    printf("restore, part %d: %d points\n", GetParam(), points);
+    printf("restore%s, part %d: %d points\n", dos_renames_folders() ? "" : " (no folder renamed)", GetParam(),
+           points);
     EXPECT_GT(points, 50);
 }
+
+TEST_P(RestoreSweep, EveryStepAndEveryPairOfStepsOfARestore) {
+    sweep_restore();
+}
+
+#ifndef _WIN32
+// As the backup sweep's: not under Wine.
+TEST_P(RestoreSweep, EveryStepAndEveryPairOfStepsOfARestoreWithoutFolderRenames) {
+    FolderRenames way(false);
+    sweep_restore();
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(ByFirstStep, RestoreSweep, ::testing::Range(0, restore_parts));
 

@@ -130,16 +130,24 @@ TEST_F(Safety, TheTemporaryIsSyncedThenRenamedThenItsDirectorySynced) {
                                 "dirsync GAME_1\n");
 }
 
-TEST_F(Safety, EachFileOfABackupIsSyncedAndRenamedBeforeTheFolderTakesItsName) {
-    ASSERT_EQ(load_soldiers(game), 0);
+// The log of a save of the soldiers that makes its backup first.
+std::vector<std::string> log_of_a_save_with_its_backup(void) {
+    EXPECT_EQ(load_soldiers(game), 0);
     clear_events();
-    ASSERT_EQ(save_soldiers(game), SAVE_OK);
-    std::vector<std::string> log = events();
+    EXPECT_EQ(save_soldiers(game), SAVE_OK);
+    return events();
+}
+
+// Where the line is in the log, -1 when it is not.
+int index_in(const std::vector<std::string>& log, const std::string& line) {
+    auto it = std::find(log.begin(), log.end(), line);
+    return it == log.end() ? -1 : (int)(it - log.begin());
+}
+
+TEST_F(Safety, EachFileOfABackupIsSyncedAndRenamedBeforeTheFolderTakesItsName) {
+    std::vector<std::string> log = log_of_a_save_with_its_backup();
     // The folder being built, then per file: synced, renamed, its folder synced.
-    auto at = [&](const std::string& line) {
-        auto it = std::find(log.begin(), log.end(), line);
-        return it == log.end() ? -1 : (int)(it - log.begin());
-    };
+    auto at = [&](const std::string& line) { return index_in(log, line); };
     std::string building;
     for (const std::string& l : log)
         if (l.rfind("mkdir KORBAK/GAME_1/", 0) == 0 && l.size() > 4 && l.substr(l.size() - 4) == ".NEW")
@@ -164,6 +172,35 @@ TEST_F(Safety, EachFileOfABackupIsSyncedAndRenamedBeforeTheFolderTakesItsName) {
     EXPECT_EQ(log.at((size_t)folder + 1), "dirsync KORBAK/GAME_1");
     // And the game's file after it.
     EXPECT_GT(at("rename GAME_1/SOLDIER.$$$ GAME_1/SOLDIER.DAT"), folder);
+}
+
+// Where no folder is renamed: the folder made under its own name, its
+// marker synced into it before the first file, each file as above, and the
+// marker's removal synced after BACKUP.SEQ, before the game's own file.
+TEST_F(Safety, WithoutAFolderRenameABackupIsMarkedFromBeforeItsFirstFileUntilItIsWhole) {
+    FolderRenames way(false);
+    std::vector<std::string> log = log_of_a_save_with_its_backup();
+    auto at = [&](const std::string& line) { return index_in(log, line); };
+    std::string folder;
+    for (const std::string& l : log) {
+        if (l.rfind("mkdir KORBAK/GAME_1/", 0) == 0) folder = l.substr(6);
+    }
+    ASSERT_GT(folder.size(), 4u) << joined(log);
+    EXPECT_NE(folder.substr(folder.size() - 4), ".NEW") << joined(log);
+    const int made = at("mkdir " + folder), marked = at("sync " + folder + "/BACKUP.NEW");
+    ASSERT_GT(marked, made) << joined(log);
+    EXPECT_EQ(log.at((size_t)marked + 1), "dirsync " + folder) << joined(log);
+    EXPECT_GT(at("sync " + folder + "/BACKUP.$$$"), marked + 1) << joined(log);
+    int sequence = at("rename " + folder + "/BACKUP.$$$ " + folder + "/BACKUP.SEQ");
+    ASSERT_GT(sequence, marked) << joined(log);
+    EXPECT_EQ(log.at((size_t)sequence + 1), "dirsync " + folder);
+    EXPECT_EQ(log.at((size_t)sequence + 2), "dirsync " + folder) << joined(log);
+    EXPECT_GT(at("rename GAME_1/SOLDIER.$$$ GAME_1/SOLDIER.DAT"), sequence + 2);
+    EXPECT_EQ(names_in(dir / folder).count("BACKUP.NEW"), 0u);
+    // And dos_rename_dir is not there to lean on.
+    fs::create_directories("A");
+    EXPECT_EQ(dos_rename_dir("A", "B"), 1);
+    EXPECT_TRUE(fs::exists("A"));
 }
 
 TEST_F(Safety, TheDirectoryRenameOfAFileSystemWithoutNoReplaceNeverReplaces) {
@@ -273,10 +310,37 @@ protected:
         }
         free(entries);
     }
+
+    // Kills the operation before its first change, its second, and so on
+    // until it ends first, each way folders are made: point(at) lays out,
+    // runs the operation in a killed child and checks; it tells whether
+    // the child was killed. More than 20 points each way.
+    void sweep_kill_points(const std::string& what, const std::function<bool(const std::string&)>& point) {
+        for (bool renames : folder_rename_ways) {
+            FolderRenames way(renames);
+            int points = 0;
+            for (int n = 1;; n++) {
+                kill_point = n;
+                bool killed = point(what + ", " + rename_way(renames) + ", killed before change " + std::to_string(n));
+                if (HasFailure()) return;
+                if (!killed) break;
+                points++;
+            }
+            printf("%s, %s: %d kill points\n", what.c_str(), rename_way(renames), points);
+            EXPECT_GT(points, 20) << what;
+        }
+    }
+    int kill_point = 0;  // the change the point's child is killed before
 };
 
 TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) {
-    for (bool linked : {false, true}) {
+    // In place or not; and where no folder is renamed.
+    const struct Way {
+        bool linked, renames;
+    } ways[] = {{false, true}, {true, true}, {false, false}};
+    for (const Way& way : ways) {
+        const bool linked = way.linked;
+        FolderRenames renaming(way.renames);
         for (const Kind& kind : kinds()) {
             // The new files, from a save that nothing stops.
             lay_out();
@@ -287,7 +351,8 @@ TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) 
             Files after = game_state(dir / "GAME_1");
             int points = 0;
             for (int n = 1;; n++) {
-                std::string at = std::string(kind.name) + (linked ? " in place" : "") + ", killed before change " +
+                std::string at = std::string(kind.name) + (linked ? " in place" : "") +
+                                 (way.renames ? "" : ", no folder renamed") + ", killed before change " +
                                  std::to_string(n);
                 lay_out();
                 fs::remove_all("KORBAK");
@@ -320,7 +385,7 @@ TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) 
                 EXPECT_EQ(names_in(dir / "GAME_1"), names_before) << at << ": no temporary file of ours stays";
                 if (fs::exists("KORBAK/GAME_1")) {
                     for (const auto& b : fs::directory_iterator("KORBAK/GAME_1"))
-                        EXPECT_NE(b.path().extension(), ".NEW") << at << ": a backup cut short stays";
+                        EXPECT_FALSE(cut_short(b.path())) << at << ": a backup cut short stays";
                 }
                 Files grown = before;
                 grown["SOLDIER.DAT"].resize(grown["SOLDIER.DAT"].size() + 68, 0x41);
@@ -329,7 +394,8 @@ TEST_F(Kills, EverySaveKilledBeforeEachChangeIsAllOldOrAllNewAfterTheNextStart) 
                 if (!killed) break;
                 points++;
             }
-            printf("%s%s: %d kill points\n", kind.name, linked ? " in place" : "", points);
+            printf("%s%s%s: %d kill points\n", kind.name, linked ? " in place" : "",
+                   way.renames ? "" : ", no folder renamed", points);
             EXPECT_GT(points, 10) << kind.name;
         }
     }
@@ -340,14 +406,12 @@ TEST_F(Kills, ARestoreKilledBeforeEachChangeIsAllOldOrAllRestoredAfterTheNextSta
     const Files restored = game_state(dir / "other");
     fs::remove_all(dir / "other");
     const fs::path kept = dir / "KORBAK" / "GAME_1" / "20200101-000000";
-    int points = 0;
-    for (int n = 1;; n++) {
-        std::string at = "restore killed before change " + std::to_string(n);
+    sweep_kill_points("restore", [&](const std::string& at) {
         lay_out();
         fs::remove_all("KORBAK");
         for (const auto& [f, bytes] : restored) write_file(kept / f, bytes);
         forget_backups();
-        bool killed = killed_at(n, [] {
+        bool killed = killed_at(kill_point, [] {
             char where[BACKUP_PATH_SIZE];
             restore_backup(game, "20200101-000000", where);
         });
@@ -356,15 +420,41 @@ TEST_F(Kills, ARestoreKilledBeforeEachChangeIsAllOldOrAllRestoredAfterTheNextSta
         EXPECT_TRUE(now == before || now == restored) << at << ": the game is as it was or as the backup holds it";
         EXPECT_EQ(names_in(dir / "GAME_1"), names_before) << at << ": no temporary file of ours stays";
         for (const auto& b : fs::directory_iterator("KORBAK/GAME_1"))
-            EXPECT_NE(b.path().extension(), ".NEW") << at << ": a backup cut short stays";
+            EXPECT_FALSE(cut_short(b.path())) << at << ": a backup cut short stays";
         check_backups(at, {before, restored});
         EXPECT_EQ(game_state(kept), restored) << at << ": the backup put back stays";
-        if (HasFailure()) return;
-        if (!killed) break;
-        points++;
-    }
-    printf("restore: %d kill points\n", points);
-    EXPECT_GT(points, 20);
+        return killed;
+    });
+}
+
+// The backup a save makes, and the pruning of the oldest after it, killed
+// before each change: after the next start every folder left is a whole
+// backup, twenty or twenty-one of them.
+TEST_F(Kills, ABackupAndItsPruningKilledBeforeEachChangeLeaveOnlyWholeBackups) {
+    const fs::path slot = dir / "KORBAK" / "GAME_1";
+    sweep_kill_points("backup and pruning", [&](const std::string& at) {
+        fs::remove_all("KORBAK");
+        for (int i = 0; i < 20; i++) {
+            const fs::path folder = slot / ("19970102-0000" + std::to_string(10 + i));
+            for (const auto& [f, bytes] : before) write_file(folder / f, bytes);
+            const std::string number = std::to_string(i + 1);
+            write_file(folder / "BACKUP.SEQ", Bytes(number.begin(), number.end()));
+        }
+        forget_backups();
+        bool killed = killed_at(kill_point, [] { back_up_game(game, nullptr); });
+        recover_all_games();
+        size_t folders = 0;
+        for (const auto& b : fs::directory_iterator(slot)) {
+            EXPECT_FALSE(cut_short(b.path())) << at << ": " << b.path().filename() << " cut short stays";
+            folders++;
+        }
+        EXPECT_TRUE(folders == 20 || folders == 21) << at << ": " << folders << " backups";
+        BackupEntry* entries;
+        EXPECT_EQ(list_backup_folders(game, &entries), (int16_t)folders) << at;
+        free(entries);
+        check_backups(at, {before});
+        return killed;
+    });
 }
 
 // ---------------------------------------------------------------------------

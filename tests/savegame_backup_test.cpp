@@ -248,26 +248,38 @@ TEST_F(Backups, TheBackupJustMadeIsNeverTheOneThatGoes) {
 
 TEST_F(Backups, ABackupRemovedHalfWayIsNoLongerListed) {
     // Twenty whole backups; the oldest goes when the save makes a new one,
-    // and the removal of its second file fails.
+    // and the removal of its second file fails (where no folder is renamed,
+    // the first removal is the new backup's marker).
     std::vector<std::string> old;
     for (int i = 0; i < 20; i++) old.push_back("19970102-0000" + std::to_string(10 + i));
-    for (const std::string& name : old)
-        for (const auto& [file, bytes] : original) write_file(slot_backups / name / file, bytes);
-    dos_inject_failure(DOS_FAIL_REMOVE, 2);
-    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
-    dos_clear_failures();
-    // Whatever /RESTORE lists holds every file it had.
-    char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
-    int16_t count = list_backups("GAME_3\\", names, BACKUPS_LISTED);
-    EXPECT_EQ(count, 20);
-    for (int i = 0; i < count; i++) EXPECT_EQ(differences(files_of(slot_backups / names[i]), original), "") << names[i];
-    EXPECT_FALSE(fs::exists(slot_backups / old[0]));
+    for (bool renames : folder_rename_ways) {
+        SCOPED_TRACE(rename_way(renames));
+        FolderRenames way(renames);
+        fs::remove_all("KORBAK");
+        forget_backups();
+        for (const std::string& name : old)
+            for (const auto& [file, bytes] : original) write_file(slot_backups / name / file, bytes);
+        dos_inject_failure(DOS_FAIL_REMOVE, renames ? 2 : 3);
+        ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+        dos_clear_failures();
+        // Whatever /RESTORE lists holds every file it had.
+        char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+        int16_t count = list_backups("GAME_3\\", names, BACKUPS_LISTED);
+        EXPECT_EQ(count, 20);
+        for (int i = 0; i < count; i++)
+            EXPECT_EQ(differences(files_of(slot_backups / names[i]), original), "") << names[i];
+        // Under its ....NEW name, or under its own one, marked.
+        EXPECT_EQ(fs::exists(slot_backups / old[0]), !renames);
+        EXPECT_TRUE(cut_short(slot_backups / (renames ? old[0] + ".NEW" : old[0])));
+        char where[BACKUP_PATH_SIZE];
+        EXPECT_EQ(restore_backup("GAME_3\\", old[0].c_str(), where), RESTORE_UNREADABLE);
 
-    // The next backup takes away what is left.
-    pass_seconds(1);
-    forget_backups();
-    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
-    EXPECT_EQ(backups_in(slot_backups).size(), 20u);
+        // The next backup takes away what is left.
+        pass_seconds(1);
+        forget_backups();
+        ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+        EXPECT_EQ(backups_in(slot_backups).size(), 20u);
+    }
 }
 
 TEST_F(Backups, EveryStepOfASaveThatPrunesLeavesOnlyWholeBackups) {
@@ -275,8 +287,9 @@ TEST_F(Backups, EveryStepOfASaveThatPrunesLeavesOnlyWholeBackups) {
     // with each of its steps failing in turn.
     std::vector<std::string> old;
     for (int i = 0; i < 20; i++) old.push_back("19970102-0000" + std::to_string(10 + i));
-    for (int step = 1;; step++) {
-        SCOPED_TRACE(step);
+    for (bool renames : folder_rename_ways) for (int step = 1;; step++) {
+        SCOPED_TRACE(std::string(rename_way(renames)) + ", step " + std::to_string(step));
+        FolderRenames way(renames);
         fs::remove_all("KORBAK");
         for (const std::string& name : old)
             for (const auto& [file, bytes] : original) write_file(slot_backups / name / file, bytes);
@@ -304,6 +317,10 @@ TEST_F(Backups, EveryStepOfASaveThatPrunesLeavesOnlyWholeBackups) {
             EXPECT_TRUE(made) << "saved without a backup";
         }
         EXPECT_LE(count, made ? 21 : 20);
+        // What is not listed is what a backup cut short left, which the
+        // next start takes away.
+        tidy_backups("GAME_3\\");
+        EXPECT_EQ(backups_in(slot_backups).size(), (size_t)count);
         if (passed < step) break;
     }
 }
@@ -541,8 +558,9 @@ TEST_F(Backups, EveryStepOfARestoreAmongTwentyLeavesOnlyWholeBackups) {
     // backup.
     const std::string chosen = "19970102-000010";
     const Files chosen_files = {{"SOLDIER.DAT", varied_bytes(680, 9)}, {"BASE.DAT", varied_bytes(300, 10)}};
-    for (int step = 1;; step++) {
-        SCOPED_TRACE(step);
+    for (bool renames : folder_rename_ways) for (int step = 1;; step++) {
+        SCOPED_TRACE(std::string(rename_way(renames)) + ", step " + std::to_string(step));
+        FolderRenames way(renames);
         fs::remove_all("KORBAK");
         for (int i = 0; i < 20; i++) {
             std::string name = "19970102-0000" + std::to_string(10 + i);
@@ -572,6 +590,8 @@ TEST_F(Backups, EveryStepOfARestoreAmongTwentyLeavesOnlyWholeBackups) {
             EXPECT_LE(count, 21);  // at most a copy whose removal failed
             for (const std::string& name : before) EXPECT_TRUE(fs::exists(slot_backups / name)) << name;
         }
+        tidy_backups("GAME_3\\");
+        EXPECT_EQ(backups_in(slot_backups).size(), (size_t)count);
         if (passed < step) break;
     }
 }
@@ -690,55 +710,120 @@ TEST_F(Backups, ADamagedSequenceCountsAsMadeFirst) {
     EXPECT_EQ(read_file(slot_backups / now / "BACKUP.SEQ"), (Bytes{'4', '2', '\r', '\n'}));
 }
 
+// A folder with a backup's name that is marked as not whole (a backup being
+// made or removed where no folder is renamed), or that holds no file of a
+// backup, is no backup: not listed, not put back, not counted among those
+// kept nor for the next number; the next backup takes it away, and only
+// what a backup holds.
+TEST_F(Backups, AFolderMarkedOrWithNothingOfABackupIsNoBackup) {
+    for (bool renames : folder_rename_ways) {
+        SCOPED_TRACE(rename_way(renames));
+        FolderRenames way(renames);
+        fs::remove_all("KORBAK");
+        for (const auto& [name, bytes] : original) write_file(game / name, bytes);
+        forget_backups();
+        std::vector<std::string> whole;
+        for (int i = 0; i < 20; i++) {
+            whole.push_back("19970101-0000" + std::to_string(10 + i));
+            make_backup_by_hand(slot_backups / whole.back(), original, std::to_string(i + 1).c_str());
+        }
+        // The newest name and the highest number: all of a backup but the
+        // marker's removal.
+        const fs::path marked = slot_backups / "19990101-000000";
+        make_backup_by_hand(marked, original, "99");
+        write_file(marked / "BACKUP.NEW", {});
+        write_file(slot_backups / "19990101-000001" / "BACKUP.NEW", {});
+        fs::create_directories(slot_backups / "19990101-000002");
+        write_file(slot_backups / "19990101-000003" / "mine.txt", varied_bytes(4, 1));
+        write_file(slot_backups / "19990101-000004" / "BACKUP.$$$", varied_bytes(4, 2));
+
+        char names[BACKUPS_LISTED][BACKUP_NAME_SIZE];
+        ASSERT_EQ(list_backups("GAME_3\\", names, BACKUPS_LISTED), 20);
+        EXPECT_EQ(names[0], whole.back());
+        for (const char* half : {"19990101-000000", "19990101-000002"}) {
+            char where[BACKUP_PATH_SIZE];
+            EXPECT_EQ(restore_backup("GAME_3\\", half, where), RESTORE_UNREADABLE) << half;
+            EXPECT_EQ(std::string(where), "KORBAK\\GAME_3\\" + std::string(half));
+            EXPECT_EQ(differences(files_of(game), original), "");
+        }
+        EXPECT_EQ(backups_in(slot_backups).size(), 25u);
+
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+        const std::string told = captured_stdout();
+        EXPECT_NE(told.find("19990101-000003"), std::string::npos) << told;
+        EXPECT_EQ(read_file(slot_backups / now / "BACKUP.SEQ"), (Bytes{'2', '1', '\r', '\n'}));
+        // The oldest whole one made way for the new one; the others went,
+        // but for the player's file.
+        std::vector<std::string> expected(whole.begin() + 1, whole.end());
+        expected.push_back(now);
+        expected.push_back("19990101-000003");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(backups_in(slot_backups), expected);
+        EXPECT_EQ(names_in(slot_backups / "19990101-000003"), std::set<std::string>{"mine.txt"});
+        EXPECT_EQ(differences(files_of(slot_backups / now), original), "");
+    }
+}
+
 // Removing the oldest backup removes only what a backup holds: anything
 // else in its folder stays (and so does the folder), and a link there is
 // never followed.
 TEST_F(Backups, PruningRemovesOnlyWhatABackupHolds) {
-    Files one{{"SOLDIER.DAT", varied_bytes(20, 7)}, {"BACKUP.$$$", varied_bytes(5, 8)}};
-    for (int i = 0; i < 20; i++)
-        make_backup_by_hand(slot_backups / ("19970101-0000" + std::to_string(10 + i)), one,
-                            std::to_string(i + 1).c_str());
-    const fs::path oldest = slot_backups / "19970101-000010";
-    write_file(oldest / "NOTES.TXT", varied_bytes(9, 9));
+    for (bool renames : folder_rename_ways) {
+        SCOPED_TRACE(rename_way(renames));
+        FolderRenames way(renames);
+        fs::remove_all("KORBAK");
+        fs::remove_all(dir / "elsewhere");
+        forget_backups();
+        Files one{{"SOLDIER.DAT", varied_bytes(20, 7)}, {"BACKUP.$$$", varied_bytes(5, 8)}};
+        for (int i = 0; i < 20; i++)
+            make_backup_by_hand(slot_backups / ("19970101-0000" + std::to_string(10 + i)), one,
+                                std::to_string(i + 1).c_str());
+        const fs::path oldest = slot_backups / "19970101-000010";
+        // Where no folder is renamed, it goes under its own name.
+        const std::string doomed_name = renames ? "19970101-000010.NEW" : "19970101-000010";
+        const fs::path doomed = slot_backups / doomed_name;
+        write_file(oldest / "NOTES.TXT", varied_bytes(9, 9));
 #ifndef _WIN32
-    write_file(dir / "elsewhere" / "SOLDIER.DAT", varied_bytes(9, 10));
-    fs::create_directory_symlink(dir / "elsewhere", oldest / "LINKED");
-    fs::create_symlink(dir / "elsewhere" / "SOLDIER.DAT", oldest / "CRAFT.DAT");
-    // A link where a backup would be: looked at by each pass over the
-    // folder, named once.
-    fs::create_directory_symlink(dir / "elsewhere", slot_backups / "19970101-000001");
+        write_file(dir / "elsewhere" / "SOLDIER.DAT", varied_bytes(9, 10));
+        fs::create_directory_symlink(dir / "elsewhere", oldest / "LINKED");
+        fs::create_symlink(dir / "elsewhere" / "SOLDIER.DAT", oldest / "CRAFT.DAT");
+        // A link where a backup would be: looked at by each pass over the
+        // folder, named once.
+        fs::create_directory_symlink(dir / "elsewhere", slot_backups / "19970101-000001");
 #endif
-    // Thousands of strangers: the first few are named, then their count.
-    for (int i = 0; i < 2000; i++) write_file(oldest / ("X" + std::to_string(i) + ".TXT"), {1});
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
-    const std::string told = captured_stdout();
-    auto count = [&](const std::string& text) {
-        size_t n = 0;
-        for (size_t at = told.find(text); at != std::string::npos; at = told.find(text, at + 1)) n++;
-        return n;
-    };
-    std::string left_alone = message_text(507);
-    left_alone = left_alone.substr(left_alone.find('\n') + 1);
+        // Thousands of strangers: the first few are named, then their count.
+        for (int i = 0; i < 2000; i++) write_file(oldest / ("X" + std::to_string(i) + ".TXT"), {1});
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(save_soldiers_of("GAME_3\\"), SAVE_OK);
+        const std::string told = captured_stdout();
+        auto count = [&](const std::string& text) {
+            size_t n = 0;
+            for (size_t at = told.find(text); at != std::string::npos; at = told.find(text, at + 1)) n++;
+            return n;
+        };
+        std::string left_alone = message_text(507);
+        left_alone = left_alone.substr(left_alone.find('\n') + 1);
 #ifndef _WIN32
-    EXPECT_EQ(count("19970101-000001"), 1u);
-    EXPECT_EQ(count(left_alone), 4u);
+        EXPECT_EQ(count("19970101-000001"), 1u);
+        EXPECT_EQ(count(left_alone), 4u);
 #else
-    EXPECT_EQ(count(left_alone), 3u);
+        EXPECT_EQ(count(left_alone), 3u);
 #endif
-    EXPECT_EQ(count("19970101-000010.NEW:\n"), 1u) << told;
-    char names[40][BACKUP_NAME_SIZE];
-    ASSERT_EQ(list_backups("GAME_3\\", names, 40), 20);
-    EXPECT_STRNE(names[19], "19970101-000010");
-    const fs::path doomed = slot_backups / "19970101-000010.NEW";
-    std::set<std::string> left{"NOTES.TXT"};
+        EXPECT_EQ(count(doomed_name + ":\n"), 1u) << told;
+        char names[40][BACKUP_NAME_SIZE];
+        ASSERT_EQ(list_backups("GAME_3\\", names, 40), 20);
+        EXPECT_STRNE(names[19], "19970101-000010");
+        std::set<std::string> left{"NOTES.TXT"};
 #ifndef _WIN32
-    left.insert({"LINKED", "CRAFT.DAT"});
-    EXPECT_EQ(read_file(dir / "elsewhere" / "SOLDIER.DAT"), varied_bytes(9, 10));
+        left.insert({"LINKED", "CRAFT.DAT"});
+        EXPECT_EQ(read_file(dir / "elsewhere" / "SOLDIER.DAT"), varied_bytes(9, 10));
 #endif
-    for (int i = 0; i < 2000; i++) left.insert("X" + std::to_string(i) + ".TXT");
-    EXPECT_NE(told.find(std::to_string(left.size() - 3) + " more"), std::string::npos) << told;
-    EXPECT_EQ(names_in(doomed), left);
+        for (int i = 0; i < 2000; i++) left.insert("X" + std::to_string(i) + ".TXT");
+        EXPECT_NE(told.find(std::to_string(left.size() - 3) + " more"), std::string::npos) << told;
+        EXPECT_EQ(names_in(doomed), left);
+        if (HasFailure()) return;
+    }
 }
 
 #ifndef _WIN32

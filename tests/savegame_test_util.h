@@ -88,6 +88,32 @@ inline std::set<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
+// While it lives, with on false: a file system that renames no folder (the
+// browser's), whose backups are built and removed under their own names.
+class FolderRenames {
+public:
+    explicit FolderRenames(bool on) { dos_set_folder_renames(on ? 1 : 0); }
+    ~FolderRenames() { dos_set_folder_renames(1); }
+    FolderRenames(const FolderRenames&) = delete;
+    FolderRenames& operator=(const FolderRenames&) = delete;
+};
+// The two ways a backup is made, for the tests that run under both.
+inline const bool folder_rename_ways[] = {true, false};
+inline const char* rename_way(bool renames) {
+    return renames ? "folders renamed" : "no folder renamed";
+}
+
+// What a backup cut short leaves in a slot folder, for the next backup to
+// take away: a ....NEW folder, a folder marked as not whole, or one that
+// holds neither a game file nor BACKUP.SEQ.
+inline bool cut_short(const fs::path& folder) {
+    if (folder.extension() == ".NEW" || fs::exists(fs::symlink_status(folder / "BACKUP.NEW"))) return true;
+    if (fs::is_regular_file(fs::symlink_status(folder / "BACKUP.SEQ"))) return false;
+    for (const char* f : game_files)
+        if (fs::is_regular_file(fs::symlink_status(folder / f))) return false;
+    return true;
+}
+
 // Writes a saved game with mkgame into dir; true when it succeeded.
 inline bool make_game(const fs::path& dir, unsigned seed) {
 #ifdef _WIN32
@@ -135,6 +161,7 @@ protected:
     void TearDown() override {
         forget_backups();
         dos_clear_failures();
+        dos_set_folder_renames(1);
         free_game_buffers();
         fs::current_path(old_cwd);
         fs::remove_all(dir);

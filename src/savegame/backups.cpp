@@ -259,12 +259,14 @@ int16_t mark_folder(const char* folder) {
     return ok && dos_sync_dir_of(marker) == 0 ? 0 : 1;
 }
 
-// The backup built under its own name is whole: its marker goes, and that
-// reaches the disk. 0 done.
+// The backup built under its own name is whole: its marker goes, and the
+// folder is synced. 0 done; as with a folder's rename, a failed sync leaves
+// it done (the backup is whole, whether or not the disk holds that yet).
 int16_t unmark_folder(const char* folder) {
     char marker[BACKUP_PATH_SIZE];
     if (!join_path(marker, folder, marker_file_name) || dos_remove(marker) != 0) return 1;
-    return dos_sync_dir_of(marker) == 0 ? 0 : 1;
+    dos_sync_dir_of(marker);
+    return 0;
 }
 
 // Makes a folder unless it is one already, with no more than the
@@ -379,14 +381,20 @@ int16_t write_sequence(const char* folder, int64_t sequence, unsigned folder_mod
 
 // What a folder with a backup's name holds: a backup; one being made or
 // removed (marked); or none at all, neither a game file nor BACKUP.SEQ (a
-// folder made and cut short before its marker, or left once it went).
+// folder made and cut short before its marker, or left once it went, with
+// nothing in it but what is not a backup's).
 enum FolderState { FOLDER_BACKUP, FOLDER_MARKED, FOLDER_NO_BACKUP };
 
 FolderState look_at_folder(const char* folder) {
     if (holds_name(folder, marker_file_name)) return FOLDER_MARKED;
-    if (holds_name(folder, sequence_file_name)) return FOLDER_BACKUP;
+    // Only files count: a link under a game file's name is none of a backup.
+    auto holds_file = [folder](const char* name) {
+        char path[BACKUP_PATH_SIZE];
+        return join_path(path, folder, name) && dos_file_exists(path);
+    };
+    if (holds_file(sequence_file_name)) return FOLDER_BACKUP;
     for (const char* f : game_file_names)
-        if (holds_name(folder, f)) return FOLDER_BACKUP;
+        if (holds_file(f)) return FOLDER_BACKUP;
     return FOLDER_NO_BACKUP;
 }
 
