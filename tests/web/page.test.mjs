@@ -258,6 +258,22 @@ await withPage('a backup put back from the list', {init: [watchModules]}, async 
   }
 });
 
+await withPage('touches taken as taps by the program', {touch: true, dpr: 2, viewport: {width: 900, height: 800}},
+               async page => {
+  // No script: the window's own input, as a player on a tablet gives it.
+  // English on the settings screen, then Quit on the game selection.
+  await page.goto(base + '?demo=fresh');
+  await page.waitForFunction(() => window.korvaden.runs.length === 1, null, {timeout: RUN_MS});
+  await page.waitForTimeout(1500);
+  const box = await page.locator('#screen').boundingBox();
+  const tap = (x, y) => page.touchscreen.tap(box.x + x * box.width / 640, box.y + y * box.height / 480);
+  await tap(319, 240);
+  await page.waitForTimeout(1000);
+  await tap(320, 360);
+  await runsEnded(page, 1);
+  checkEqual(await page.evaluate(() => window.korvaden.lastExit), 0, 'Quit tapped ends the run');
+});
+
 await withPage('the program\'s texts with no folder', {}, async page => {
   await page.goto(base);
   check(await page.isVisible('#welcome'), 'the first view explains');
