@@ -16,29 +16,16 @@ kor_import_static_deps(${KOR_WEB_DEPS} ${KOR_WEB_DEPS}/lib/libz.a "")
 # The host layer for the browser: the shared parts of src/platform, and
 # src/platform/web in place of the Linux files, console and entry.
 file(GLOB platform_sources CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
-list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|entry|static_runtime)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|entry|run_program|static_runtime)\\.cpp$")
 list(FILTER platform_sources EXCLUDE REGEX "/web/entry\\.cpp$")
-add_library(kor_platform STATIC ${platform_sources})
-target_include_directories(kor_platform PUBLIC src)
-target_link_libraries(kor_platform PRIVATE kor_sdl2 kor_png)
-set(below kor_platform)
-foreach(layer ${KOR_LAYERS})
-  if(layer STREQUAL "platform")
-    continue()
-  endif()
-  file(GLOB layer_sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
-  add_library(kor_${layer} STATIC ${layer_sources})
-  target_include_directories(kor_${layer} PUBLIC src)
-  target_link_libraries(kor_${layer} PUBLIC ${below})
-  set(below kor_${layer})
-endforeach()
-target_include_directories(kor_runtime PUBLIC ${KOR_NATIVE_BUILD}/generated)
+include(${CMAKE_SOURCE_DIR}/cmake/hosts/layers.cmake)
+kor_add_layers("${platform_sources}" OFF)
 
 # One run of the program is one instance of the module (createKorvaden);
 # every wait of the program yields to the page (ASYNCIFY), its game files go
 # through the page's file layer (web/korfs.js, src/platform/web/library.js).
 set(KOR_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-add_executable(korvaden src/platform/web/entry.cpp)
+add_executable(korvaden src/platform/web/entry.cpp src/platform/run_program.cpp)
 target_link_libraries(korvaden PRIVATE kor_shell)
 set(kor_web_library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
 set(kor_web_host_library ${CMAKE_SOURCE_DIR}/src/platform/web/host.js)

@@ -21,34 +21,12 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The host layer for Windows: the shared parts of src/platform, and
 # src/platform/win32 in place of the Linux files, consoles and entry.
 file(GLOB platform_sources CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
-list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|own_program|entry|os_posix|static_runtime)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/platform/(files|console|own_program|entry|run_program|os_posix|static_runtime)\\.cpp$")
 list(FILTER platform_sources EXCLUDE REGEX "/win32/entry\\.cpp$")
 # As in the native build, the test program gets a host layer of its own
-# with the file layer's test seams (KOR_TESTING); the shipped program never.
-add_library(kor_platform STATIC ${platform_sources})
-target_include_directories(kor_platform PUBLIC src)
-target_link_libraries(kor_platform PRIVATE kor_sdl2 kor_png)
-set(below kor_platform)
-if(KOR_WIN_TESTS)
-  add_library(kor_platform_testing STATIC ${platform_sources})
-  target_include_directories(kor_platform_testing PUBLIC src)
-  target_compile_definitions(kor_platform_testing PRIVATE KOR_TESTING)
-  target_link_libraries(kor_platform_testing PRIVATE kor_sdl2 kor_png)
-  set(below "$<IF:$<BOOL:$<TARGET_PROPERTY:KOR_TEST_SEAMS>>,kor_platform_testing,kor_platform>")
-endif()
-foreach(layer ${KOR_LAYERS})
-  if(layer STREQUAL "platform")
-    continue()
-  endif()
-  file(GLOB layer_sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
-  add_library(kor_${layer} STATIC ${layer_sources})
-  target_include_directories(kor_${layer} PUBLIC src)
-  target_link_libraries(kor_${layer} PUBLIC ${below})
-  set(below kor_${layer})
-endforeach()
-# The header of the message numbers, written by the native build's mkmsg
-# with the message files.
-target_include_directories(kor_runtime PUBLIC ${KOR_NATIVE_BUILD}/generated)
+# with the file layer's test seams; the shipped program never.
+include(${CMAKE_SOURCE_DIR}/cmake/hosts/layers.cmake)
+kor_add_layers("${platform_sources}" "${KOR_WIN_TESTS}")
 
 # The version as the program tells it (--version).
 file(STRINGS ${CMAKE_SOURCE_DIR}/src/shell/startup.cpp version_line REGEX "program_version = \"")

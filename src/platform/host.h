@@ -112,6 +112,11 @@ long days_from_civil(int year, int month, int day);
 // scripted one); 0 ok, otherwise a line has been printed on standard error
 // and the program ends with exit code 98.
 int start_host(void);
+// The program's run from a UTF-8 command line: the host layer starts, the
+// words are turned into code page 437, and the program's exit code ends
+// the process (98 when a script or a setting of a scripted run cannot be
+// used).
+[[noreturn]] void run_program(int argc, char** argv);
 // Reads and checks the script; 0 ok.
 int load_script(const char* path);
 // Drops the script loaded (for reading many scripts in one process).
