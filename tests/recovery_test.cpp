@@ -486,7 +486,7 @@ TEST_F(Recovery, ARecordAnotherUserMayHavePutThereIsNotRead) {
         EXPECT_EQ(journal_pending(game_dir), 1);
         remove_journal(game_dir);
         EXPECT_EQ(journal_pending(game_dir), 0);
-        EXPECT_FALSE(journal_name_taken(own));
+        EXPECT_FALSE(dos_name_taken(own));
         EXPECT_EQ(read_file(record), journal);
     }
     // A record of our own is written for us alone.

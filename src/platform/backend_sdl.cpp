@@ -111,9 +111,9 @@ void present_if_changed(void) {
     }
     uint32_t colour[16];
     for (int i = 0; i < 16; i++) {
-        int r = host_dac[i][0], g = host_dac[i][1], b = host_dac[i][2];
-        colour[i] = SDL_MapRGB(surface->format, (uint8_t)(r << 2 | r >> 4), (uint8_t)(g << 2 | g >> 4),
-                               (uint8_t)(b << 2 | b >> 4));
+        uint8_t rgb[3];
+        dac_colour(i, rgb);
+        colour[i] = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
     }
     Placement place = place_picture(surface->w, surface->h);
     SDL_Rect sent[MAX_SCREEN_CHANGES];

@@ -292,6 +292,12 @@ int dos_file_exists(const char* path) {
     return at.ok() && at.kind() == HOST_FILE ? 1 : 0;
 }
 
+int dos_name_taken(const char* path) {
+    Opened at(path);
+    if (!at.ok()) return errno == ENOENT || errno == ENOTDIR ? 0 : 1;
+    return at.kind() == HOST_MISSING ? 0 : 1;
+}
+
 int dos_file_read_only(const char* path) {
     Opened at(path);
     HostInfo info;

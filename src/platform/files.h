@@ -87,6 +87,10 @@ enum { DOS_PEEK_READ = 0, DOS_PEEK_MISSING = 1, DOS_PEEK_UNREADABLE = 2, DOS_PEE
 long dos_file_length(const char* path);
 // 1 when a regular file of that name is there (not a link to one).
 int dos_file_exists(const char* path);
+// 1 when anything stands at the path, whatever it is (a file, a folder, a
+// link, a FIFO), or what is there cannot be looked at; 0 when nothing is.
+// Nothing is opened but the folders on the way.
+int dos_name_taken(const char* path);
 // 1 when the file exists and nobody may write it (no write permission at
 // all: the read-only attribute of a DOS file).
 int dos_file_read_only(const char* path);

@@ -763,16 +763,18 @@ int read_png_rgb(const char* host_path, int* width, int* height, uint8_t** rgb) 
     return 0;
 }
 
+void dac_colour(int i, uint8_t rgb[3]) {
+    for (int c = 0; c < 3; c++) {
+        uint8_t v = host_dac[i][c];
+        rgb[c] = (uint8_t)(v << 2 | v >> 4);
+    }
+}
+
 int write_screenshot(const char* host_path) {
     static uint8_t pixels[VGA_WIDTH * VGA_VISIBLE_ROWS];
     compose_visible_screen(pixels);
     uint8_t palette[48];
-    for (int i = 0; i < 16; i++) {
-        for (int c = 0; c < 3; c++) {
-            uint8_t v = host_dac[i][c];
-            palette[3 * i + c] = (uint8_t)(v << 2 | v >> 4);
-        }
-    }
+    for (int i = 0; i < 16; i++) dac_colour(i, palette + 3 * i);
     return write_png_indexed(host_path, VGA_WIDTH, VGA_VISIBLE_ROWS, pixels, palette, 16);
 }
 

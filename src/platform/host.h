@@ -58,6 +58,8 @@ extern int host_close_flag;
 // 1 once the graphic display has been open in this run.
 extern int host_display_was_open;
 extern uint8_t host_dac[16][3];
+// Colour `i` of the DAC (6 bits a channel) as 8-bit red, green and blue.
+void dac_colour(int i, uint8_t rgb[3]);
 
 // Input from the backends.
 void host_mouse_motion(int x, int y);

@@ -210,11 +210,7 @@ bool is_backup_file(const char* name) {
 bool holds_name(const char* folder, const char* name) {
     char path[BACKUP_PATH_SIZE];
     if (!join_path(path, folder, name)) return true;
-    uint8_t* bytes = nullptr;
-    size_t length = 0;
-    int state = dos_peek_file(path, 0, &bytes, &length);
-    free(bytes);
-    return state != DOS_PEEK_MISSING;
+    return dos_name_taken(path) != 0;
 }
 
 // Empties a backup's folder of what a backup holds, then removes it when it
@@ -584,11 +580,7 @@ int16_t make_backup(const char* dir, char* made_path) {
         char temp_name[BACKUP_PATH_SIZE];
         if (!join_texts(temp_name, final_folder, nullptr, temp_folder_ending)) return 1;
         // Nothing of that name, as a folder, a file or a link.
-        uint8_t* peeked = nullptr;
-        size_t peeked_length;
-        int there = dos_peek_file(final_folder, 0, &peeked, &peeked_length);
-        free(peeked);
-        if (there == 1 && !dos_dir_exists(temp_name)) break;
+        if (!dos_name_taken(final_folder) && !dos_dir_exists(temp_name)) break;
     }
     if (!join_texts(temp_folder, final_folder, nullptr, temp_folder_ending)) return 1;
     // Where a folder cannot be renamed, the backup is built under its own

@@ -93,11 +93,7 @@ int read_whole_file(const char* path, size_t max, uint8_t** bytes, size_t* lengt
     DosFile* file = dos_open(path, "rb");
     if (!file) {
         // Missing, or there and not to be read (a link, a FIFO ...).
-        uint8_t* peeked = nullptr;
-        size_t ignored;
-        int state = dos_peek_file(path, 0, &peeked, &ignored);
-        free(peeked);
-        return state == 1 ? 1 : 2;
+        return dos_name_taken(path) ? 2 : 1;
     }
     long size = dos_length(file);
     uint8_t* buffer = size >= 0 && (size_t)size <= max ? (uint8_t*)malloc(size > 0 ? (size_t)size : 1) : nullptr;

@@ -131,14 +131,6 @@ bool journal_not_ours(const char* path) {
     return at_record_name(path) == AT_NAME_FOREIGN;
 }
 
-bool journal_name_taken(const char* path) {
-    uint8_t* bytes = nullptr;
-    size_t length = 0;
-    int state = dos_peek_file(path, 0, &bytes, &length);
-    free(bytes);
-    return state != DOS_PEEK_MISSING;
-}
-
 int16_t journal_pending(const char* dir) {
     for (int own = 0; own <= 1; own++) {
         char path[JOURNAL_PATH_SIZE];

@@ -76,9 +76,6 @@ enum { JOURNAL_PATH_SIZE = 1024 };
 // set).
 enum { JOURNAL_RECORD = 0, JOURNAL_TEMP = -1 };
 bool form_journal_path(const char* dir, int own_place, int which, bool make, char* out, size_t size);
-// true when anything stands at path: a file of any kind, a link, a folder,
-// or something that cannot be looked at.
-bool journal_name_taken(const char* path);
 // true when a regular file stands at path that another user may have put
 // there: another user's, with other names, or one that others may write.
 // It is never read, removed or written over, and is no record pending.

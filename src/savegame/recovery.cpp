@@ -97,7 +97,7 @@ void keep_record(const char* dir, int own, const char* path, char* kept, size_t 
     for (int k = 1; k <= 99; k++) {
         char name[JOURNAL_PATH_SIZE];
         if (!form_journal_path(dir, own, k, false, name, sizeof name)) return;
-        if (journal_name_taken(name)) continue;
+        if (dos_name_taken(name)) continue;
         if (dos_rename(path, name) == 0 && dos_sync_dir_of(name) == 0) snprintf(kept, size, "%s", name);
         return;
     }

@@ -29,18 +29,15 @@ EM_JS(char*, kor_take_env, (void), {
 });
 
 // Any input to the page ends a wait, a moment after the handlers of SDL
-// have queued it.
+// have queued it. The window sees every such event on its way to the
+// canvas (focus and blur, which do not bubble, too).
 EM_JS(void, kor_watch_input, (void), {
     const wake = function() {
         if (Module["korWake"]) Module["korWake"]();
     };
     const kinds = [ "mousedown", "mouseup", "mousemove", "wheel", "keydown", "keyup", "touchstart", "touchmove",
                     "touchend", "touchcancel", "focus", "blur" ];
-    const canvas = Module["canvas"];
-    for (const kind of kinds) {
-        if (canvas) canvas.addEventListener(kind, wake, {passive : true});
-        window.addEventListener(kind, wake, {passive : true});
-    }
+    for (const kind of kinds) window.addEventListener(kind, wake, {passive : true, capture : true});
     window.addEventListener("resize", wake);
     document.addEventListener("visibilitychange", wake);
 });
@@ -103,24 +100,17 @@ void web_wait_for_input(int ms) {
 }
 
 void web_show_screen(void) {
-    static uint8_t pixels[VGA_WIDTH * VGA_VISIBLE_ROWS];
-    static uint8_t rgba[VGA_WIDTH * VGA_VISIBLE_ROWS * 4];
-    compose_visible_screen(pixels);
-    uint8_t colours[16][3];
+    static uint32_t rgba[VGA_WIDTH * VGA_VISIBLE_ROWS];
+    // The canvas takes red, green, blue and alpha bytes in that order: on
+    // this little-endian machine the pixel value 0xAABBGGRR.
+    uint32_t colours[16];
     for (int i = 0; i < 16; i++) {
-        for (int c = 0; c < 3; c++) {
-            uint8_t v = host_dac[i][c];
-            colours[i][c] = (uint8_t)(v << 2 | v >> 4);
-        }
+        uint8_t rgb[3];
+        dac_colour(i, rgb);
+        colours[i] = 0xFF000000u | (uint32_t)rgb[2] << 16 | (uint32_t)rgb[1] << 8 | rgb[0];
     }
-    for (int i = 0; i < VGA_WIDTH * VGA_VISIBLE_ROWS; i++) {
-        const uint8_t* c = colours[pixels[i] & 15];
-        rgba[4 * i] = c[0];
-        rgba[4 * i + 1] = c[1];
-        rgba[4 * i + 2] = c[2];
-        rgba[4 * i + 3] = 255;
-    }
-    kor_put_picture(rgba, VGA_WIDTH, VGA_VISIBLE_ROWS);
+    expand_screen_argb(rgba, VGA_WIDTH, colours);
+    kor_put_picture((const uint8_t*)rgba, VGA_WIDTH, VGA_VISIBLE_ROWS);
 }
 
 // A scripted run goes at full speed; every 30 frames (half a second of the

@@ -434,6 +434,21 @@ void dos_host_path(const char* path, char* out, size_t size) {
     snprintf(out, size, "%s", resolve(path).c_str());
 }
 
+namespace {
+
+// Whether a folder takes a new file: Windows tells it only by trying, with a
+// hidden file of ours that goes again when it is closed. 1 it does.
+int folder_takes_a_file(const std::string& dir) {
+    std::string probe = joined(dir, "~KORPROBE." + std::to_string(GetCurrentProcessId() % 1000));
+    HANDLE h = CreateFileW(wide_from_utf8(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 1 : 0;
+    CloseHandle(h);
+    return 1;
+}
+
+}  // namespace
+
 int dos_file_could_be_created(const char* path) {
     if (should_fail(DOS_FAIL_CREATE)) return 0;
     DosPlace* place;
@@ -443,14 +458,7 @@ int dos_file_could_be_created(const char* path) {
     bool taken_by_dir = is_dir(attributes_of(wide_in(place, name)));
     host_close_place(place);
     if (taken_by_dir) return 0;
-    // Whether the folder takes a new file, Windows tells only by trying: a
-    // hidden file of ours that goes again when it is closed.
-    std::string probe = joined(dir, "~KORPROBE." + std::to_string(GetCurrentProcessId() % 1000));
-    HANDLE h = CreateFileW(wide_from_utf8(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 1 : 0;
-    CloseHandle(h);
-    return 1;
+    return folder_takes_a_file(dir);
 }
 
 // --- locks, places ---------------------------------------------------------
@@ -589,14 +597,7 @@ void dos_unlock(DosLock* lock) {
 int dos_dir_writable(const char* path) {
     std::string host = resolve(path);
     if (!is_dir(attributes_of(wide_from_utf8(host)))) return 0;
-    // Windows tells it only by trying: a hidden file of ours that goes
-    // again when it is closed.
-    std::string probe = joined(host, "~KORPROBE." + std::to_string(GetCurrentProcessId() % 1000));
-    HANDLE h = CreateFileW(wide_from_utf8(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 1 : 0;
-    CloseHandle(h);
-    return 1;
+    return folder_takes_a_file(host);
 }
 
 // The current directory with slashes and its drive as the first component
